@@ -1,0 +1,28 @@
+#include "keyward/panel/tavlin_checksum.h"
+
+namespace {
+QString hex2(unsigned value)
+{
+    return QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+} // namespace
+
+QString AddLengthAndChecksum(const QString &message)
+{
+    const QString body = hex2(unsigned(message.size()) + 2) + message;
+    unsigned sum = 0;
+    for (QChar c : body)
+        sum += c.unicode();
+    return body + hex2((256 - sum % 256) % 256);
+}
+
+QString EncodeCodeDigits(const QString &code)
+{
+    QString field;
+    for (qsizetype k = 0; k < 6; ++k) {
+        field += QLatin1Char('0');
+        if (k < code.size())
+            field += code.at(k);
+    }
+    return field;
+}

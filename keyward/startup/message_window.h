@@ -1,0 +1,32 @@
+#pragma once
+// message: the one shared window through which Keyward tells its user something.
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class ProgramContext;
+
+class message : public QDialog
+{
+    Q_OBJECT
+public:
+    message();
+
+    QLabel *Label1 = nullptr; // title band: takes the caption once, 300 ms after loading
+    QLabel *mess = nullptr;   // the text
+    QLabel *Image1 = nullptr; // the picture shown; the warning picture until a holder is copied
+    QLabel *Image2 = nullptr; // holder: stop
+    QLabel *Image3 = nullptr; // holder: warning
+    QLabel *Image4 = nullptr; // holder: cross
+    QLabel *Image5 = nullptr; // holder: tick
+    QTimer *Timer1 = nullptr;
+    QPushButton *ok = nullptr;
+};
+
+enum class MessagePicture { Warning, Stop, Cross, Tick };
+
+// The callers' convention in one call: caption, text, picture (a copy of a holder), then shown
+// modally (waits for "OK") or without waiting.
+void showMessage(ProgramContext &ctx, const QString &title, const QString &text,
+                 MessagePicture picture = MessagePicture::Warning, bool modal = true);

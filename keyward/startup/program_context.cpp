@@ -1,0 +1,32 @@
+#include "keyward/startup/program_context.h"
+
+#include "keyward/startup/message_window.h"
+
+#include <QDir>
+#include <QSettings>
+
+ProgramContext::ProgramContext(QString programFolder)
+    : m_programFolder(std::move(programFolder))
+{
+    // Read once: site files are opened many times a second.
+    QSettings ini(path(QStringLiteral("keyward.ini")), QSettings::IniFormat);
+    m_databasePassword =
+        ini.value(QStringLiteral("database/password"), QStringLiteral("2049513092417")).toString();
+}
+
+ProgramContext::~ProgramContext()
+{
+    delete m_message.data();
+}
+
+QString ProgramContext::path(const QString &relative) const
+{
+    return QDir(m_programFolder).filePath(relative);
+}
+
+message &ProgramContext::messageWindow()
+{
+    if (m_message.isNull())
+        m_message = new message;
+    return *m_message;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The program-wide singletons: the program folder, the database password, the one message
+// window, the login window and the main window. Passed by reference; tests build their own.
+#include <QPointer>
+#include <QString>
+
+class Form2;
+class Main;
+class message;
+
+class ProgramContext
+{
+public:
+    explicit ProgramContext(QString programFolder);
+    ~ProgramContext();
+    ProgramContext(const ProgramContext &) = delete;
+    ProgramContext &operator=(const ProgramContext &) = delete;
+
+    const QString &programFolder() const { return m_programFolder; }
+    // A path relative to the program folder ("databases/Events.xml", "log.txt").
+    QString path(const QString &relative) const;
+    QString databasesFolder() const { return path(QStringLiteral("databases")); }
+
+    // The password every site file is opened with: the setting "database/password" of
+    // keyward.ini in the program folder, 2049513092417 when it is not set.
+    const QString &databasePassword() const { return m_databasePassword; }
+
+    // The shared message window; touching it loads it (a closed one is loaded anew).
+    message &messageWindow();
+    bool messageLoaded() const { return !m_message.isNull(); }
+
+    Form2 *login = nullptr;
+    Main *main = nullptr;
+
+private:
+    QString m_programFolder;
+    QString m_databasePassword;
+    QPointer<message> m_message;
+};
