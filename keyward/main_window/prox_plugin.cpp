@@ -1,0 +1,31 @@
+#include "keyward/main_window/prox_plugin.h"
+
+#include "keyward/startup/app_messenger.h"
+#include "keyward/startup/executable_name.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace prox {
+
+bool start(const QString &programFolder)
+{
+    const QString program = QDir(programFolder).filePath(QStringLiteral("plugins/") + executableName(QStringLiteral("proxc")));
+    if (!QFileInfo::exists(program))
+        return false;
+    QProcess::startDetached(program, {}, programFolder);
+    return true;
+}
+
+void sendCode(AppMessenger &messenger, const QString &codeText)
+{
+    messenger.send(Key, codeText);
+}
+
+void sendExit(AppMessenger &messenger)
+{
+    messenger.send(Key, QStringLiteral("exit"));
+}
+
+} // namespace prox

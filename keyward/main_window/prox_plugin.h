@@ -1,0 +1,21 @@
+#pragma once
+// Keyward's side of the prox-card plug-in: a separate program listening under "ProxCode".
+#include <QString>
+
+class AppMessenger;
+
+namespace prox {
+
+inline const QString Key = QStringLiteral("ProxCode");
+// The answer after which Keyward encodes the typed code itself.
+inline const QString FivePinAnswer = QStringLiteral("Keypad Pin must be 5 Characters");
+
+// <programFolder>/plugins/proxc when it exists: started with no arguments, minimized, not held.
+// Returns whether a start was attempted.
+bool start(const QString &programFolder);
+// Every change of the code box: its whole text, the empty text included.
+void sendCode(AppMessenger &messenger, const QString &codeText);
+// At the end of the program through Exit, closing the main window, or the login window's Cancel.
+void sendExit(AppMessenger &messenger);
+
+} // namespace prox
