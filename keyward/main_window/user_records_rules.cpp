@@ -110,6 +110,27 @@ QString deleteQuestion(const QString &first, const QString &last, const QString 
            QStringLiteral("' (User ") + number + QStringLiteral(") from the Tavlin?");
 }
 
+std::optional<Refusal> codeReplyRefusal(const QString &result, const QString &pendingUserNumber)
+{
+    if (result == QLatin1String("000"))
+        return Refusal{QStringLiteral("Invalid Authorization code..."),
+                       QStringLiteral("User Number '") + pendingUserNumber +
+                           QStringLiteral("' was not changed due to invaild authorization.") +
+                           CRLF + CRLF +
+                           QStringLiteral("Please make sure that the master code is correct.")};
+    if (result == QLatin1String("255"))
+        return Refusal{QStringLiteral("User Code Denied..."),
+                       QStringLiteral("User Number '") + pendingUserNumber +
+                           QStringLiteral("' was Not changed due to code already in use.") + CRLF +
+                           CRLF + QStringLiteral("Please select another code.")};
+    return std::nullopt;
+}
+
+QString userChangedText(const QString &number)
+{
+    return QStringLiteral("User '") + number + QStringLiteral("' was changed.");
+}
+
 SearchKind searchKind(const QString &text)
 {
     if (text == VersionText)

@@ -50,6 +50,11 @@ QString userNumberFromEntry(const QString &entry);
 
 QString deleteQuestion(const QString &first, const QString &last, const QString &number);
 
+// The panel's "CU" answer: "000" and "255" refuse the change of the number being saved (the
+// title and text of their modeless message); anything else names the number that was changed.
+std::optional<Refusal> codeReplyRefusal(const QString &result, const QString &pendingUserNumber);
+QString userChangedText(const QString &number);
+
 // What the search box's text asks for.
 inline const QString SearchPrompt = QStringLiteral("<enter user here>");
 inline const QString VersionText = QStringLiteral("txcyrmnq-bfxkpoa-wvgf");

@@ -176,6 +176,23 @@ private slots:
                                 "Tavlin?"));
     }
 
+    void codeReplies()
+    {
+        auto r = codeReplyRefusal(QStringLiteral("000"), QStringLiteral("012"));
+        QCOMPARE(r->title, QStringLiteral("Invalid Authorization code..."));
+        QCOMPARE(r->text, QStringLiteral("User Number '012' was not changed due to invaild "
+                                         "authorization.\r\n\r\nPlease make sure that the master "
+                                         "code is correct."));
+        // An earlier reply has emptied the number: the quotes stand empty.
+        r = codeReplyRefusal(QStringLiteral("255"), QString());
+        QCOMPARE(r->title, QStringLiteral("User Code Denied..."));
+        QCOMPARE(r->text, QStringLiteral("User Number '' was Not changed due to code already in "
+                                         "use.\r\n\r\nPlease select another code."));
+        QVERIFY(!codeReplyRefusal(QStringLiteral("012"), QStringLiteral("013")));
+        QVERIFY(!codeReplyRefusal(QStringLiteral("00"), QString()));
+        QCOMPARE(userChangedText(QStringLiteral("012")), QStringLiteral("User '012' was changed."));
+    }
+
     void searchKinds()
     {
         QCOMPARE(searchKind(QStringLiteral("txcyrmnq-bfxkpoa-wvgf")), SearchKind::Version);
