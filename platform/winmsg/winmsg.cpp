@@ -314,7 +314,9 @@ void State::pumpIncoming(int waitMs, QLocalSocket *outgoing)
     }
     for (const auto &c : conns) {
         if (fds[k++].revents && !c->closed && c->socket) {
-            c->socket->waitForReadyRead(0);
+            c->socket->waitForReadyRead(0); // may handle the request (readyRead) and drop it
+            if (c->closed || !c->socket)
+                continue;
             if (c->socket->state() != QLocalSocket::ConnectedState && !c->socket->bytesAvailable()) {
                 drop(c);
                 continue;
