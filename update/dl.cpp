@@ -10,7 +10,8 @@
 
 #include <cstdio>
 
-DL::DL(QWidget *parent) : QWidget(parent)
+DL::DL(QWidget *parent)
+    : QWidget(parent)
 {
     setEnabled(false);
     QPalette pal = palette();

@@ -84,7 +84,9 @@ QTimer *timer(QObject *parent, const char *name)
 } // namespace
 
 Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *parent)
-    : QWidget(parent), m_folder(folder), m_settings(settings)
+    : QWidget(parent)
+    , m_folder(folder)
+    , m_settings(settings)
 {
     setObjectName("Form1");
     setWindowTitle("Update");
@@ -127,8 +129,8 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
     Frame3 = page(this, "Frame3");
     Label3 = label(Frame3, "Label3", "No Updates Are Available", 240, 360, true);
     Label4 = secondary(label(Frame3, "Label4",
-                             "No updates are available at this time. Please check back later.",
-                             240, 720, false, 6015, 375));
+                             "No updates are available at this time. Please check back later.", 240,
+                             720, false, 6015, 375));
     Label4->setWordWrap(true);
     Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     zbButtons_H2 = button(Frame3, "zbButtons_H2", "OK");
@@ -147,9 +149,9 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
     // Downloading.
     Frame5 = page(this, "Frame5");
     Label14 = label(Frame5, "Label14", "Downloading File...", 240, 360, true);
-    Label13 = secondary(label(Frame5, "Label13",
-                              "Please wait while the update is being downloaded.", 240, 720,
-                              false, 6015, 375));
+    Label13 =
+        secondary(label(Frame5, "Label13", "Please wait while the update is being downloaded.", 240,
+                        720, false, 6015, 375));
     XP_ProgressBar1 = new XP_ProgressBar(Frame5);
     XP_ProgressBar1->setObjectName("XP_ProgressBar1");
     XP_ProgressBar1->setGeometry(twipsRect(1800, 1320, 2175, 255));
@@ -158,8 +160,8 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
     Label16 = label(Frame5, "Label16", "0%", 4080, 1320);
     lblInfo3 = secondary(label(Frame5, "lblInfo3", "Downloaded:", 1920, 1800));
     lblInfo3->move(twips(1920) - lblInfo3->width(), lblInfo3->y());
-    downloaded_data_value = label(Frame5, "downloaded_data_value", "unknown", 3000, 1800,
-                                  false, 3300, 255);
+    downloaded_data_value =
+        label(Frame5, "downloaded_data_value", "unknown", 3000, 1800, false, 3300, 255);
     lblInfo6 = secondary(label(Frame5, "lblInfo6", "Speed:", 1920, 2160));
     lblInfo6->move(twips(1920) - lblInfo6->width(), lblInfo6->y());
     Label15 = label(Frame5, "Label15", "0 kb/s", 3000, 2160, false, 3300, 255);
@@ -197,10 +199,11 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
             [this] { Label16->setText(QString::number(XP_ProgressBar1->Value()) + "%"); });
     connect(Timer3, &QTimer::timeout, this, [this] { Label18->setText(Label17->text()); });
     connect(Timer4, &QTimer::timeout, this, [this] {
-        Label19->setText(QString::number(Label17->text().toLongLong() -
-                                         Label18->text().toLongLong()));
+        Label19->setText(
+            QString::number(Label17->text().toLongLong() - Label18->text().toLongLong()));
     });
-    connect(Timer5, &QTimer::timeout, this, [this] { Label15->setText(SetBytes1(Label19->text())); });
+    connect(Timer5, &QTimer::timeout, this,
+            [this] { Label15->setText(SetBytes1(Label19->text())); });
     connect(zbButtons_H2, &QPushButton::clicked, this, &Form1::finishAndStart);
     connect(zbButtons_H6, &QPushButton::clicked, this, &Form1::finishAndStart);
     for (QPushButton *cancel : {zbButtons_H1, zbButtons_H4, zbButtons_H5})

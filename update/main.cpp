@@ -9,8 +9,8 @@ int main(int argc, char **argv)
     const QString folder = QCoreApplication::applicationDirPath();
     Form1 form(folder, UpdateSettings::load(folder));
     // "OK" and "Cancel" end the updater at once, without the window's unload step.
-    QObject::connect(&form, &Form1::endProgram, &app, [] { QCoreApplication::exit(0); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &form, &Form1::endProgram, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     form.show();
     return app.exec();
 }

@@ -36,7 +36,8 @@ QImage ucFirefoxWait::originalStrip()
     return strip;
 }
 
-ucFirefoxWait::ucFirefoxWait(QWidget *parent) : QWidget(parent)
+ucFirefoxWait::ucFirefoxWait(QWidget *parent)
+    : QWidget(parent)
 {
     picOriginal = originalStrip();
     // The default back colour, sampled from a picture in the default colour.

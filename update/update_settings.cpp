@@ -24,6 +24,8 @@ UpdateSettings UpdateSettings::load(const QString &folder)
     UpdateSettings s;
     s.serverBase = ini.value("update/server", QString::fromLatin1(kDefaultServer)).toString();
     s.publicKey = QByteArray::fromBase64(
-        ini.value("update/public_key", QString::fromLatin1(kDefaultPublicKey)).toString().toLatin1());
+        ini.value("update/public_key", QString::fromLatin1(kDefaultPublicKey))
+            .toString()
+            .toLatin1());
     return s;
 }
