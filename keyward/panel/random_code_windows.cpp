@@ -305,3 +305,5 @@ void Form5::Winsock1_DataArrival()
             sendEmptyFrame();
     }
 }
+
+#include "moc_random_code_windows.cpp"
