@@ -203,7 +203,7 @@ void BoxList::Activate(bool OpcTitle)
             box->setFont(box0->font());
             box->setPalette(box0->palette());
             box->show();
-            const QRect &above = m_txtTw[next - 1];
+            const QRect above = m_txtTw[next - 1]; // a copy: the list grows below
             m_txtTw.append(QRect());
             placeTw(box, m_txtTw[next],
                     QRect(m_btnTw[c].x(), above.y() + above.height() + 30, m_widths[c] - 30,
