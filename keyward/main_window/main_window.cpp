@@ -69,7 +69,6 @@ Main::Main(ProgramContext &context)
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(twips(10395), twips(8010));
     setCentralWidget(client);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     peopleFrame = new QFrame(client);
     peopleFrame->setObjectName(QStringLiteral("peopleFrame"));
@@ -105,6 +104,7 @@ Main::Main(ProgramContext &context)
     buildMenus();
     buildTimers();
     buildPeopleArea();
+    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
 }
 
 Main::~Main()
