@@ -7,8 +7,7 @@ struct AppMessenger::Impl
 
 AppMessenger::AppMessenger(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 AppMessenger::~AppMessenger() = default;
 
