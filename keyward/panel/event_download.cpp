@@ -1,6 +1,7 @@
 #include "keyward/panel/event_download.h"
 
 #include "keyward/controls/twips.h"
+#include "keyward/controls/uc_progress_bar.h"
 #include "keyward/panel/event_descriptions.h"
 #include "keyward/panel/event_log_window.h"
 #include "keyward/panel/reply_parser.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -108,13 +108,13 @@ rec_events::rec_events(EventLogHost &host)
     Label2->setGeometry(twipsRect(120, 1200, 4755, 375));
     Label2->setAlignment(Qt::AlignCenter);
 
-    Bar = new QProgressBar(this);
+    Bar = new ucProgressBar(this);
     Bar->setObjectName(QStringLiteral("Bar"));
     Bar->setGeometry(twipsRect(600, 2040, 3735, 255));
-    Bar->setRange(0, 100);
-    Bar->setValue(0);
-    Bar->setTextVisible(true);
-    Bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: #00C000; }"));
+    Bar->setScrolling(9);
+    Bar->setShowText(true);
+    Bar->setColor(0x0000C000u);
+    Bar->setColor2(0x0000C000u);
 
     zbButtons_H1 = new QPushButton(QStringLiteral("Cancel"), this);
     zbButtons_H1->setObjectName(QStringLiteral("zbButtons_H1"));
@@ -161,21 +161,19 @@ rec_events::rec_events(EventLogHost &host)
     }
 }
 
-rec_events::~rec_events()
-{
-    if (m_host.download == this)
-        m_host.download = nullptr;
-}
+rec_events::~rec_events() = default;
 
 void rec_events::setBarMax(int max)
 {
-    Bar->setMaximum(max);
+    Bar->setMax(max);
 }
 
+// The bar keeps its value as a rounded percentage, which loses entries above 100; the
+// watchdog needs the exact count, so it is kept beside the bar.
 void rec_events::setBarValue(int value)
 {
     m_barValue = value;
-    Bar->setValue(qBound(Bar->minimum(), value, Bar->maximum()));
+    Bar->setValue(value);
 }
 
 void rec_events::sendRequest(const QString &entryNumber)

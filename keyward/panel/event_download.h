@@ -7,7 +7,7 @@
 class ProgramContext;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
+class ucProgressBar;
 class QPushButton;
 class QTimer;
 class show_log;
@@ -68,7 +68,7 @@ public:
 
     QLabel *Label1 = nullptr; // "Receiving Event Log Data"
     QLabel *Label2 = nullptr; // "Please Wait... Receiving Event Log Data"
-    QProgressBar *Bar = nullptr;
+    ucProgressBar *Bar = nullptr;
     QPushButton *zbButtons_H1 = nullptr; // "Cancel"
     // Hidden entry fields.
     QLineEdit *Text1 = nullptr; // spare
@@ -104,3 +104,13 @@ private:
     int m_barValue = 0;
     bool m_unloaded = false;
 };
+
+// The road in the main window.
+class Main;
+struct PanelReply;
+// Places the "Event Log" button (`event_log`) on the main window and connects it.
+void installEventLog(Main &main);
+// The main window's host of the road (made by installEventLog, or on first use).
+EventLogHost &eventLogHost(Main &main);
+// A reply of the main window's data-arrival handler: an "LD" reply goes to the download.
+void eventLogReply(Main &main, const PanelReply &reply);

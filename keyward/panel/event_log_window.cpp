@@ -1,10 +1,10 @@
 #include "keyward/panel/event_log_window.h"
 
+#include "keyward/controls/pelk_button.h"
 #include "keyward/controls/twips.h"
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QTreeWidget>
 
 show_log::show_log(QWidget *parent)
@@ -28,10 +28,11 @@ show_log::show_log(QWidget *parent)
     for (int c = 0; c < 4; ++c)
         ListView1->setColumnWidth(c, twips(widths[c]));
 
-    Pelk_Button2 = new QPushButton(QStringLiteral("Close"), this);
+    Pelk_Button2 = new Pelk_Button(this);
     Pelk_Button2->setObjectName(QStringLiteral("Pelk_Button2"));
+    Pelk_Button2->setCaption(QStringLiteral("Close"));
     Pelk_Button2->setGeometry(twipsRect(-240, 15, 855, 375));
-    connect(Pelk_Button2, &QPushButton::clicked, this, &show_log::Pelk_Button2_Click);
+    connect(Pelk_Button2, &Pelk_Button::Click, this, &show_log::Pelk_Button2_Click);
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
-class QPushButton;
+class Pelk_Button;
 class QTreeWidget;
 
 class show_log : public QDialog
@@ -17,7 +17,7 @@ public:
                 const QString &extendedData);
 
     QTreeWidget *ListView1 = nullptr;
-    QPushButton *Pelk_Button2 = nullptr; // "Close"
+    Pelk_Button *Pelk_Button2 = nullptr; // "Close"
     QComboBox *Combo1 = nullptr;         // hidden image selector; its text holds no number
 
     void Pelk_Button2_Click();
