@@ -1,5 +1,10 @@
-// Placeholders of the reply parser and the event-log popup until their own file replaces them.
+// Placeholders of the reply parser until its own file replaces it.
 #include "keyward/main_window/main_window.h"
+#include "keyward/panel/event_download.h"
+#include "keyward/panel/reply_parser.h"
 
-void Main::parseReplies(const QString &) {}
-void Main::event_Click(int) {}
+void Main::parseReplies(const QString &received)
+{
+    for (const PanelReply &reply : ::parseReplies(received, event_date_format))
+        eventLogReply(*this, reply);
+}
