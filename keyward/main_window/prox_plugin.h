@@ -17,5 +17,8 @@ bool start(const QString &programFolder);
 void sendCode(AppMessenger &messenger, const QString &codeText);
 // At the end of the program through Exit, closing the main window, or the login window's Cancel.
 void sendExit(AppMessenger &messenger);
+// The main window's NewMessage: a message from Key replaces `prox_reply` (returns true); one
+// from any other key leaves it as it was.
+bool takeAnswer(const QString &FromApplication, const QString &MessageText, QString &prox_reply);
 
 } // namespace prox

@@ -1,22 +1,114 @@
 #include "keyward/startup/app_messenger.h"
 
-// Placeholder until the component system and Postwick2 exist: nothing is created.
+#include "messaging/postwick2.h"
+
+#include <QPointer>
+
+namespace {
+
+// Receives the component's events and hands them on as AppMessenger's signal.
+class Sink final : public Postwick2::__cAppMessager
+{
+public:
+    explicit Sink(AppMessenger *owner) : m_owner(owner) {}
+
+    component::HRESULT QueryInterface(const component::IID &iid, void **object) override
+    {
+        if (!object)
+            return component::E_POINTER;
+        if (iid == component::IID_IUnknown || iid == Postwick2::DIID___cAppMessager) {
+            *object = static_cast<Postwick2::__cAppMessager *>(this);
+            AddRef();
+            return component::S_OK;
+        }
+        *object = nullptr;
+        return component::E_NOINTERFACE;
+    }
+    quint32 AddRef() override { return ++m_refs; }
+    quint32 Release() override
+    {
+        const quint32 left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    void NewMessage(QString &FromApplication, QString &MessageText) override
+    {
+        if (m_owner)
+            emit m_owner->NewMessage(FromApplication, MessageText);
+    }
+    void detach() { m_owner = nullptr; }
+
+private:
+    ~Sink() override = default;
+    quint32 m_refs = 1;
+    QPointer<AppMessenger> m_owner;
+};
+
+} // namespace
+
 struct AppMessenger::Impl
 {
+    component::Ptr<Postwick2::_cAppMessager> object;
+    component::Ptr<component::IConnectionPoint> point;
+    Sink *sink = nullptr;
+    quint32 cookie = 0;
 };
 
 AppMessenger::AppMessenger(QObject *parent)
     : QObject(parent)
 {
+    component::Ptr<Postwick2::_cAppMessager> object;
+    if (component::FAILED(component::CoCreateInstance(Postwick2::CLSID_cAppMessager,
+                                                      Postwick2::IID__cAppMessager, object.put()))
+        || !object)
+        return; // not registered or not loadable: the program goes on without messaging
+    d = new Impl;
+    d->object = object;
+    component::Ptr<component::IConnectionPointContainer> container;
+    if (component::SUCCEEDED(object->QueryInterface(component::IID_IConnectionPointContainer,
+                                                    container.put()))
+        && component::SUCCEEDED(
+            container->FindConnectionPoint(Postwick2::DIID___cAppMessager, d->point.putTyped()))) {
+        d->sink = new Sink(this);
+        if (component::FAILED(d->point->Advise(d->sink, &d->cookie)))
+            d->cookie = 0;
+    }
 }
 
-AppMessenger::~AppMessenger() = default;
+AppMessenger::~AppMessenger()
+{
+    if (!d)
+        return;
+    if (d->sink) {
+        d->sink->detach();
+        if (d->cookie)
+            d->point->Unadvise(d->cookie);
+        d->sink->Release();
+    }
+    d->point.reset();
+    d->object.reset();
+    delete d;
+}
 
 bool AppMessenger::created() const
 {
     return d != nullptr;
 }
 
-void AppMessenger::listen(const QString &) {}
+void AppMessenger::listen(const QString &key)
+{
+    if (!d)
+        return;
+    // Each setting on its own; a failing one (the settings store) is ignored.
+    d->object->put_LogEvents(false);
+    d->object->put_ApplicationKey(key);
+    d->object->put_Listening(true);
+}
 
-void AppMessenger::send(const QString &, const QString &) {}
+void AppMessenger::send(const QString &target, const QString &text)
+{
+    if (!d)
+        return;
+    d->object->SendAppMessage(target, text, Postwick2::ThreadAsync);
+}

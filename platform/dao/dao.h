@@ -20,11 +20,17 @@ enum ErrorNumber : int {
     NoCurrentRecord = 3021,  // "No current record."
     FileNotFound = 3024,     // "Could not find file '<path>'."
     NotValidPassword = 3031, // "Not a valid password."
-    TableNotFound = 3078,    // "The Microsoft Jet database engine cannot find the input table or query '<name>'."
-    ItemNotFound = 3265,     // "Item not found in this collection." (a field name)
+    TableNotFound =
+        3078, // "The Microsoft Jet database engine cannot find the input table or query '<name>'."
+    ItemNotFound = 3265,      // "Item not found in this collection." (a field name)
     UpdateWithoutEdit = 3020, // "Update or CancelUpdate without AddNew or Edit."
-    FieldTooSmall = 3163,    // "The field is too small to accept the amount of data you attempted to add."
-    EngineError = 3000,      // any other engine failure
+    FieldTooSmall =
+        3163,        // "The field is too small to accept the amount of data you attempted to add."
+    ReadOnly = 3027, // "Cannot update. Database or object is read-only." (a set not over one table)
+    FieldNotUpdatable = 3164, // "Field cannot be updated." (ID, or a computed field)
+    RecordDeleted = 3167,     // "Record is deleted." (an edited row that someone else deleted)
+    ObjectNotSet = 91,        // "Object variable or With block variable not set" (a Nothing handle)
+    EngineError = 3000,       // any other engine failure
 };
 
 class Error : public std::runtime_error
@@ -55,7 +61,9 @@ public:
     void Execute(const QString &sql, const QVariantList &params = {}) const;
 
     struct Impl;
-    explicit Database(std::shared_ptr<Impl> impl) : d(std::move(impl)) {}
+    explicit Database(std::shared_ptr<Impl> impl)
+        : d(std::move(impl))
+    {}
 
 private:
     std::shared_ptr<Impl> d;
@@ -81,17 +89,20 @@ public:
     QVariant Field(const QString &name) const;
     // Text of the field; null gives "".
     QString Text(const QString &name) const { return Field(name).toString(); }
-    // Sets a field of the row being added or edited (3020 outside AddNew/Edit, 3163 past 50 characters).
+    // Sets a field of the row being added or edited (3020 outside AddNew/Edit, 3163 past 50
+    // characters).
     void SetField(const QString &name, const QVariant &value);
 
     void AddNew();       // starts a new row; Update stores it
     void Edit();         // starts changing the current row; Update stores it
     void Update();       // stores the row begun by AddNew or Edit
     void CancelUpdate(); // drops it
-    void Delete();       // deletes the current row; it stays current but unreadable (3021) until a move
+    void Delete(); // deletes the current row; it stays current but unreadable (3021) until a move
 
     struct Impl;
-    explicit Recordset(std::shared_ptr<Impl> impl) : d(std::move(impl)) {}
+    explicit Recordset(std::shared_ptr<Impl> impl)
+        : d(std::move(impl))
+    {}
 
 private:
     std::shared_ptr<Impl> d;

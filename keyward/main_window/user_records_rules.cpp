@@ -1,0 +1,143 @@
+#include "keyward/main_window/user_records_rules.h"
+
+#include "keyward/main_window/prox_plugin.h"
+
+namespace people {
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+bool allDigits(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QString rewriteWithAtLeastDigits(const QString &code, int digits)
+{
+    if (!allDigits(code))
+        return code;
+    qsizetype first = 0;
+    while (first < code.size() - 1 && code.at(first) == QLatin1Char('0'))
+        ++first;
+    const QString value = code.mid(first);
+    return value.rightJustified(digits, QLatin1Char('0'));
+}
+
+QString normaliseCodeAtSave(const QString &code, const QString &proxReply)
+{
+    if (code.left(3) == QLatin1String("000"))
+        return rewriteWithAtLeastDigits(code, 8);
+    if (proxReply == prox::FivePinAnswer)
+        return rewriteWithAtLeastDigits(code, 6);
+    return code;
+}
+
+QString normaliseCodeToStore(const QString &code, const QString &proxReply)
+{
+    return proxReply.isEmpty() ? rewriteWithAtLeastDigits(code, 6) : code;
+}
+
+std::optional<Refusal> saveCheck(const SaveInput &in)
+{
+    if (in.lastName.isEmpty())
+        return Refusal{QStringLiteral("Last Name Error..."),
+                       QStringLiteral("Users Last name was left blank.") + CRLF + CRLF +
+                           QStringLiteral("You must enter a users last name before you can save.")};
+    if (in.userNumber.isEmpty())
+        return Refusal{QStringLiteral("User Number Error..."),
+                       QStringLiteral("No User number was selected.") + CRLF + CRLF +
+                           QStringLiteral("You must select a user number before you can save.")};
+    if (in.userCode.isEmpty())
+        return Refusal{QStringLiteral("User Code Error..."),
+                       QStringLiteral("The User code was left blank.") + CRLF + CRLF +
+                           QStringLiteral("You must enter a user code before you can save.") +
+                           CRLF + CRLF +
+                           QStringLiteral("If you are wishing to delete a user code then click "
+                                          "the 'Delete' Button.")};
+    if (in.masterCode == FactoryMasterCode || in.masterCode.isEmpty())
+        return Refusal{QStringLiteral("Master Code Error..."),
+                       QStringLiteral("The Master code is invaild.") + CRLF + CRLF +
+                           QStringLiteral("Current master code is set to '") + in.masterCode +
+                           QStringLiteral("' which is set to the programs default code, please "
+                                          "change it in the settings menu.")};
+    if (!in.connected)
+        return Refusal{QStringLiteral("Connection Error..."),
+                       QStringLiteral("You are not connected to the Tavlin.") + CRLF + CRLF +
+                           QStringLiteral("You must be connected to the Tavlin before you can "
+                                          "save.")};
+    return std::nullopt;
+}
+
+QString areaAccess(const AreaTicks &ticks)
+{
+    QString s;
+    for (bool t : ticks)
+        s += t ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+AreaTicks ticksFromAreaAccess(const QString &areaAccess)
+{
+    AreaTicks ticks{};
+    for (int k = 0; k < 8 && k < areaAccess.size(); ++k)
+        ticks[k] = areaAccess.at(k) == QLatin1Char('1');
+    return ticks;
+}
+
+QString listEntry(const QString &first, const QString &last, const QString &number)
+{
+    return first + QLatin1Char(' ') + last + QStringLiteral(" (User ") + number + QLatin1Char(')');
+}
+
+QString userNumberFromEntry(const QString &entry)
+{
+    const QString t = entry.trimmed();
+    if (t.size() < 4)
+        return QString();
+    return t.mid(t.size() - 4, 3);
+}
+
+QString deleteQuestion(const QString &first, const QString &last, const QString &number)
+{
+    return QStringLiteral("Are you sure you want to delete '") + first + QLatin1Char(' ') + last +
+           QStringLiteral("' (User ") + number + QStringLiteral(") from the Tavlin?");
+}
+
+std::optional<Refusal> codeReplyRefusal(const QString &result, const QString &pendingUserNumber)
+{
+    if (result == QLatin1String("000"))
+        return Refusal{QStringLiteral("Invalid Authorization code..."),
+                       QStringLiteral("User Number '") + pendingUserNumber +
+                           QStringLiteral("' was not changed due to invaild authorization.") +
+                           CRLF + CRLF +
+                           QStringLiteral("Please make sure that the master code is correct.")};
+    if (result == QLatin1String("255"))
+        return Refusal{QStringLiteral("User Code Denied..."),
+                       QStringLiteral("User Number '") + pendingUserNumber +
+                           QStringLiteral("' was Not changed due to code already in use.") + CRLF +
+                           CRLF + QStringLiteral("Please select another code.")};
+    return std::nullopt;
+}
+
+QString userChangedText(const QString &number)
+{
+    return QStringLiteral("User '") + number + QStringLiteral("' was changed.");
+}
+
+SearchKind searchKind(const QString &text)
+{
+    if (text == VersionText)
+        return SearchKind::Version;
+    if (text.isEmpty() || text == SearchPrompt)
+        return SearchKind::Everyone;
+    return SearchKind::LastNameBeginning;
+}
+
+} // namespace people

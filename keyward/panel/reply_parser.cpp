@@ -1,0 +1,101 @@
+#include "keyward/panel/reply_parser.h"
+
+namespace {
+
+// Characters `from` (counted from 1) for `width`, or what there is of them.
+QString at(const QString &text, qsizetype from, qsizetype width)
+{
+    return text.mid(from - 1, width);
+}
+
+bool isTwoDigits(const QString &s)
+{
+    const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    return s.size() == 2 && digit(s.at(0)) && digit(s.at(1));
+}
+
+} // namespace
+
+EventHour eventHour(const QString &hourField)
+{
+    if (!isTwoDigits(hourField))
+        return {};
+    const int h = hourField.toInt();
+    if (h == 0)
+        return {QStringLiteral("12"), QStringLiteral("AM")};
+    if (h < 12)
+        return {QString::number(h), QStringLiteral("AM")};
+    if (h == 12 || h == 24)
+        return {QStringLiteral("12"), QStringLiteral("PM")};
+    if (h < 24)
+        return {QString::number(h - 12), QStringLiteral("PM")};
+    return {};
+}
+
+QString eventTimeText(const QString &hourField, const QString &minute)
+{
+    const EventHour hour = eventHour(hourField);
+    return hour.text + QLatin1Char(':') + minute + QLatin1Char(' ') + hour.suffix;
+}
+
+std::optional<QString> eventDateText(const QString &eventDateFormat, const QString &day,
+                                     const QString &month, const QString &year)
+{
+    const auto join = [](const QString &a, const QString &b, const QString &c) {
+        return a + QLatin1Char('/') + b + QLatin1Char('/') + c;
+    };
+    if (eventDateFormat == QLatin1String("DD/MM/YY"))
+        return join(day, month, year);
+    if (eventDateFormat == QLatin1String("MM/DD/YY"))
+        return join(month, day, year);
+    if (eventDateFormat == QLatin1String("YY/MM/DD"))
+        return join(year, month, day);
+    if (eventDateFormat == QLatin1String("YY/DD/MM"))
+        return join(year, day, month);
+    return std::nullopt;
+}
+
+PanelReply parseReply(const QString &text, const QString &eventDateFormat)
+{
+    PanelReply reply;
+    const QString rp = at(text, 3, 6);
+    const QString type = at(text, 3, 2);
+    if (rp == QLatin1String("RP0000")) {
+        reply.kind = PanelReplyKind::ProgrammingModeLeft;
+    } else if (rp == QLatin1String("RP0100")) {
+        reply.kind = PanelReplyKind::ProgrammingModeEntered;
+    } else if (type == QLatin1String("CU")) {
+        reply.kind = PanelReplyKind::CodeResult;
+        reply.result = at(text, 5, 3);
+    } else if (type == QLatin1String("LD")) {
+        reply.kind = PanelReplyKind::EventLogEntry;
+        event_log_entry &e = reply.entry;
+        e.code = at(text, 5, 4);
+        e.number = at(text, 9, 3);
+        e.area = at(text, 12, 1);
+        e.time = eventTimeText(at(text, 13, 2), at(text, 15, 2));
+        e.date = eventDateText(eventDateFormat, at(text, 19, 2), at(text, 17, 2), at(text, 25, 2));
+    }
+    return reply;
+}
+
+QList<PanelReply> parseReplies(const QString &received, const QString &eventDateFormat)
+{
+    QList<PanelReply> replies;
+    const QLatin1String crlf("\r\n");
+    qsizetype from = 0;
+    while (from < received.size()) {
+        qsizetype end = received.indexOf(crlf, from);
+        if (end < 0)
+            end = received.size();
+        if (end > from)
+            replies.append(parseReply(received.mid(from, end - from), eventDateFormat));
+        from = end + crlf.size();
+    }
+    return replies;
+}
+
+QList<PanelReply> parseReplies(const QByteArray &received, const QString &eventDateFormat)
+{
+    return parseReplies(QString::fromLatin1(received), eventDateFormat);
+}

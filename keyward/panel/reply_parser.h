@@ -1,0 +1,64 @@
+#pragma once
+// The panel reply parser: decodes what arrived on the panel connection. Pure logic: text in,
+// decoded replies out; the main window acts on them.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+enum class PanelReplyKind {
+    Ignored,                // matches no reply: dropped without a trace
+    ProgrammingModeLeft,    // "RP0000"
+    ProgrammingModeEntered, // "RP0100"
+    CodeResult,             // "CU": see PanelReply::result
+    EventLogEntry,          // "LD": see PanelReply::entry
+};
+
+// One decoded "LD" reply, as the download window's hidden fields take it.
+struct event_log_entry
+{
+    QString time; // Text2: hour 1 to 12, ":", minute, " ", "AM"/"PM"
+    // Text3: day, month and year joined by "/" in the order of event_date_format;
+    // none for an unknown order (the field then keeps what it held).
+    std::optional<QString> date;
+    QString area;   // Text5: one character, as received
+    QString code;   // Text4: the four-digit event code; DescribeEvent's first argument
+    QString number; // DescribeEvent's second argument, with its leading zeros
+};
+
+struct PanelReply
+{
+    PanelReplyKind kind = PanelReplyKind::Ignored;
+    // CodeResult: positions 5-7; "000" invalid authorization, "255" code already in use,
+    // anything else the number of the user whose code was changed.
+    QString result;
+    event_log_entry entry; // EventLogEntry only
+};
+
+// The hour table: hour field "00" to "24" to the hour text and the suffix ("AM"/"PM").
+// Any other field gives two empty texts.
+struct EventHour
+{
+    QString text;
+    QString suffix;
+};
+EventHour eventHour(const QString &hourField);
+
+// "1:05 PM" from hour "13" and minute "05"; an hour outside the table gives ":05 ".
+QString eventTimeText(const QString &hourField, const QString &minute);
+
+// The date text in the order of `eventDateFormat` ("DD/MM/YY", "MM/DD/YY", "YY/MM/DD",
+// "YY/DD/MM"); none for any other value.
+std::optional<QString> eventDateText(const QString &eventDateFormat, const QString &day,
+                                     const QString &month, const QString &year);
+
+// One reply, read from its first character (positions 1 and 2 are never read; no length or
+// checksum is tested). `eventDateFormat` orders the date of an "LD" reply.
+PanelReply parseReply(const QString &text, const QString &eventDateFormat);
+
+// Everything one data-arrival event delivered: each reply ended by CR LF is parsed on its own,
+// one after the other; a text without CR LF (or the part after the last CR LF) is parsed whole.
+QList<PanelReply> parseReplies(const QString &received, const QString &eventDateFormat);
+// The same for the received bytes, one character per byte.
+QList<PanelReply> parseReplies(const QByteArray &received, const QString &eventDateFormat);

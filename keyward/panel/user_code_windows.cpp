@@ -1,0 +1,157 @@
+#include "keyward/panel/user_code_windows.h"
+
+#include "keyward/controls/twips.h"
+#include "keyward/panel/user_code_commands.h"
+#include "keyward/startup/message_window.h"
+#include "keyward/startup/step.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(geometry);
+    return l;
+}
+
+} // namespace
+
+Form3::Form3(UserCodeHost &host, QWidget *parent)
+    : QDialog(parent)
+    , m_host(host)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Saving..."));
+    setFixedSize(twips(4995), twips(2400));
+
+    Label1 = label(this, "Label1", QStringLiteral("Saving"), twipsRect(240, 120, 4500, 495));
+    QFont heading = Label1->font();
+    heading.setBold(true);
+    heading.setPointSize(heading.pointSize() + 6);
+    Label1->setFont(heading);
+    Label2 = label(this, "Label2", QStringLiteral("Please Wait... Saving data to Tavlin"),
+                   twipsRect(240, 720, 4500, 285));
+    Label3 = label(this, "Label3", QString(), twipsRect(240, 1080, 1500, 285));
+
+    Bar = new QProgressBar(this);
+    Bar->setObjectName(QStringLiteral("Bar"));
+    Bar->setGeometry(twipsRect(600, 1560, 3735, 255));
+    Bar->setRange(0, 100);
+    Bar->setValue(0);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10);
+    connect(Timer1, &QTimer::timeout, this, &Form3::tick);
+    Timer1->start();
+}
+
+void Form3::sendSetMessage(const QString &codeField)
+{
+    const QString sent = cu::line(
+        cu::setMessage(Label3->text(), m_host.masterCode(), codeField, m_host.qdCommand()));
+    step([&] { m_host.sendToPanel(sent); });
+    step([&] { m_host.setLastUserFrame(sent); });
+}
+
+void Form3::tick()
+{
+    QString codeField;
+    step([&] { codeField = cu::secondCodeField(m_host.proxReply(), m_host.userCodeText()); });
+    setWindowTitle(Label1->text() + QStringLiteral("..."));
+
+    if (Bar->value() >= 100) {
+        Timer1->stop();
+        accept();
+        return;
+    }
+    Bar->setValue(Bar->value() + 1);
+
+    if (Bar->value() == 90) {
+        if (m_host.panelConnected())
+            sendSetMessage(cu::ClearedCodeField);
+        return;
+    }
+    if (Bar->value() == 95) {
+        if (m_host.panelConnected()) {
+            sendSetMessage(codeField);
+            step([&] { m_host.Label21_Click(); });
+            Timer1->stop();
+            accept();
+        } else {
+            // The bar runs on while the message is open and closes the window at 100.
+            showMessage(m_host.context(), QStringLiteral("Connection Error..."),
+                        QStringLiteral("You are not connected to the Tavlin.") + CRLF + CRLF +
+                            QStringLiteral("You must be connected to the Tavlin when sending "
+                                           "Tavlin user codes."),
+                        MessagePicture::Stop, true);
+        }
+    }
+}
+
+delete_users::delete_users(UserCodeHost &host, QWidget *parent)
+    : QDialog(parent)
+    , m_host(host)
+{
+    setObjectName(QStringLiteral("delete_users"));
+    setWindowTitle(QStringLiteral("Delete User..."));
+    setFixedSize(twips(5400), twips(2760));
+
+    Label1 = label(this, "Label1", QStringLiteral("Delete User"), twipsRect(240, 120, 4800, 495));
+    QFont heading = Label1->font();
+    heading.setBold(true);
+    heading.setPointSize(heading.pointSize() + 6);
+    Label1->setFont(heading);
+    mess = label(this, "mess", QStringLiteral("Are you sure you want to delete"),
+                 twipsRect(240, 720, 4920, 735));
+    mess->setWordWrap(true);
+
+    Check1 = new QCheckBox(QStringLiteral("Automatically delete"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setGeometry(twipsRect(240, 1560, 2400, 285));
+    Check1->setEnabled(false);
+
+    yes = new QPushButton(QStringLiteral("Yes"), this);
+    yes->setObjectName(QStringLiteral("yes"));
+    yes->setGeometry(twipsRect(2760, 2160, 1095, 375));
+    no = new QPushButton(QStringLiteral("No"), this);
+    no->setObjectName(QStringLiteral("no"));
+    no->setGeometry(twipsRect(3960, 2160, 1095, 375));
+    yes->setAutoDefault(false);
+    no->setAutoDefault(false);
+
+    connect(yes, &QPushButton::clicked, this, &delete_users::yesClicked);
+    connect(no, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void delete_users::yesClicked()
+{
+    if (m_host.panelConnected()) {
+        QString number;
+        step([&] { number = m_host.userNumbersText(); });
+        step([&] { m_host.sendToPanel(cu::line(cu::deleteMessage(number, m_host.masterCode()))); });
+        step([&] {
+            bool ok = false;
+            const int n = number.toInt(&ok);
+            if (ok)
+                m_host.enableUserNumber(n);
+        });
+        step([&] { m_host.delete_user(); });
+        accept();
+        return;
+    }
+    showMessage(m_host.context(), QStringLiteral("Connection..."),
+                QStringLiteral("Not connected to the Tavlin.") + CRLF + CRLF +
+                    QStringLiteral("You must be connected to the Tavlin before you can delete a "
+                                   "user."),
+                MessagePicture::Stop, true);
+}

@@ -1,0 +1,679 @@
+#include "platform/winmsg/winmsg.h"
+
+#include "platform/winmsg/wire.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace winmsg {
+
+namespace {
+
+// A handle is slot * 1024 + index: the slot names the serving socket, allocated from a counter
+// in the private folder, so handles stay unique across the user's processes.
+constexpr int IndexBits = 10;
+constexpr quint32 MaxIndex = (1u << IndexBits) - 1;
+constexpr quint32 MaxSlot = (1u << (31 - IndexBits)) - 1;
+// A peer that sends half a request and then nothing is dropped after this.
+constexpr int IdleMs = 30000;
+// How long "is this a window" waits for another process.
+constexpr int IsWindowWaitMs = 5000;
+
+quint32 slotOf(HWND h)
+{
+    return quint32(h) >> IndexBits;
+}
+
+struct Window
+{
+    HWND parent = 0;
+    WNDPROC proc = nullptr;
+    QByteArray text;
+    std::map<quintptr, std::unique_ptr<QTimer>> timers;
+};
+
+struct Connection
+{
+    std::unique_ptr<QLocalSocket> socket;
+    QByteArray buffer;
+    std::unique_ptr<QTimer> idle;
+    bool busy = false;
+    bool closed = false;
+};
+
+struct Served
+{
+    quint32 slot = 0;
+    quint32 nextIndex = 1;
+    std::unique_ptr<QLocalServer> server;
+};
+
+class State
+{
+public:
+    std::map<HWND, Window> windows;
+    std::map<QString, WNDPROC> classes{{QStringLiteral("STATIC"), &DefWindowProc}};
+    std::vector<std::unique_ptr<Served>> served;
+    std::list<std::shared_ptr<Connection>> connections;
+    quint32 lastError = 0;
+    QString folder;
+
+    bool ownSlot(quint32 slot) const
+    {
+        for (const auto &s : served)
+            if (s->slot == slot)
+                return true;
+        return false;
+    }
+
+    HWND newHandle();
+    void accept(QLocalServer *server);
+    void process(const std::shared_ptr<Connection> &c);
+    void drop(const std::shared_ptr<Connection> &c);
+    void pumpIncoming(int waitMs, QLocalSocket *outgoing);
+
+private:
+    bool allocateSlot();
+};
+
+State *g_state = nullptr;
+
+void cleanup()
+{
+    delete g_state;
+    g_state = nullptr;
+}
+
+State &state()
+{
+    if (!g_state) {
+        g_state = new State;
+        qAddPostRoutine(cleanup);
+    }
+    return *g_state;
+}
+
+QString socketPath(const QString &folder, quint32 slot)
+{
+    return folder + QStringLiteral("/s") + QString::number(slot);
+}
+
+bool ensurePrivateFolder(QString &folder)
+{
+    folder = privateFolderPath();
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return checkPrivateFolder(folder, uint(::geteuid()));
+}
+
+bool State::allocateSlot()
+{
+    QString dir;
+    if (!ensurePrivateFolder(dir))
+        return false;
+    folder = dir;
+    QLockFile lock(dir + QStringLiteral("/slots.lock"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(10000))
+        return false;
+    QFile counter(dir + QStringLiteral("/slots.next"));
+    quint32 next = 1;
+    if (counter.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        next = counter.readAll().trimmed().toUInt(&ok);
+        if (!ok || next == 0 || next > MaxSlot)
+            next = 1;
+        counter.close();
+    }
+    for (quint32 tries = 0; tries < 64; ++tries) {
+        const quint32 slot = next;
+        next = next >= MaxSlot ? 1 : next + 1;
+        if (ownSlot(slot))
+            continue;
+        const QString path = socketPath(dir, slot);
+        if (QFileInfo::exists(path)) {
+            // A socket left by a process that ended answers no connect; a live one is skipped.
+            QLocalSocket probe;
+            probe.connectToServer(path);
+            if (probe.waitForConnected(200))
+                continue;
+            QLocalServer::removeServer(path);
+        }
+        auto server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server->listen(path))
+            continue;
+        QLocalServer *raw = server.get();
+        QObject::connect(raw, &QLocalServer::newConnection, raw, [this, raw] { accept(raw); });
+        auto s = std::make_unique<Served>();
+        s->slot = slot;
+        s->server = std::move(server);
+        served.push_back(std::move(s));
+        if (counter.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            counter.write(QByteArray::number(next));
+        return true;
+    }
+    return false;
+}
+
+HWND State::newHandle()
+{
+    if (served.empty() || served.back()->nextIndex > MaxIndex) {
+        if (!allocateSlot())
+            return 0;
+    }
+    Served &s = *served.back();
+    return HWND((s.slot << IndexBits) | s.nextIndex++);
+}
+
+void State::accept(QLocalServer *server)
+{
+    while (QLocalSocket *socket = server->nextPendingConnection()) {
+        auto c = std::make_shared<Connection>();
+        c->socket.reset(socket);
+        socket->setParent(nullptr);
+        c->idle = std::make_unique<QTimer>();
+        c->idle->setSingleShot(true);
+        c->idle->start(IdleMs);
+        std::weak_ptr<Connection> weak = c;
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, weak] {
+            if (auto c = weak.lock())
+                process(c);
+        });
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, weak] {
+            if (auto c = weak.lock())
+                drop(c);
+        });
+        QObject::connect(c->idle.get(), &QTimer::timeout, c->idle.get(), [this, weak] {
+            if (auto c = weak.lock())
+                drop(c);
+        });
+        connections.push_back(c);
+        process(c);
+    }
+}
+
+void State::drop(const std::shared_ptr<Connection> &c)
+{
+    c->closed = true;
+    if (c->busy)
+        return; // the request in hand finishes first; process() drops it afterwards
+    connections.remove(c);
+    if (c->socket) {
+        c->socket->disconnect();
+        c->socket->abort();
+        // Signals of this socket may still be on the stack; delete it from the event loop.
+        c->socket.release()->deleteLater();
+    }
+    if (c->idle) {
+        c->idle->disconnect();
+        c->idle.release()->deleteLater();
+    }
+}
+
+LRESULT dispatch(HWND h, quint32 msg, WPARAM w, LPARAM l, bool *found);
+
+void State::process(const std::shared_ptr<Connection> &c)
+{
+    if (c->busy || c->closed || !c->socket)
+        return;
+    c->buffer.append(c->socket->readAll());
+    while (!c->closed) {
+        wire::Request r;
+        const wire::Parse p = wire::take(c->buffer, r);
+        if (p == wire::Parse::NeedMore)
+            break;
+        if (p == wire::Parse::Bad) {
+            drop(c);
+            return;
+        }
+        c->idle->start(IdleMs);
+        wire::Status status = wire::Done;
+        qint64 result = 0;
+        if (r.op == wire::OpIsWindow) {
+            status = windows.count(r.handle) ? wire::Done : wire::NoWindow;
+            result = status == wire::Done;
+        } else if (r.msg != WM_SETTEXT) {
+            // Other messages may carry pointers, which mean nothing in this process.
+            status = wire::Refused;
+        } else if (!windows.count(r.handle)) {
+            status = wire::NoWindow;
+        } else {
+            c->busy = true;
+            QByteArray text = r.text; // the text up to its first NUL, as a set-text carries it
+            text.truncate(qsizetype(std::strlen(text.constData())));
+            bool found = false;
+            result = dispatch(r.handle, WM_SETTEXT, WPARAM(r.wParam),
+                              LPARAM(text.constData()), &found);
+            if (!found)
+                status = wire::NoWindow;
+            c->busy = false;
+        }
+        if (c->closed) {
+            drop(c);
+            return;
+        }
+        c->socket->write(wire::encodeAnswer(status, result));
+        c->socket->flush();
+        if (c->closed || !c->socket)
+            return;
+        c->buffer.append(c->socket->readAll());
+    }
+    if (c->closed)
+        drop(c);
+}
+
+// Handles set-texts that other processes send to this one while a send of ours waits.
+void State::pumpIncoming(int waitMs, QLocalSocket *outgoing)
+{
+    std::vector<pollfd> fds;
+    std::vector<QLocalServer *> servers;
+    std::vector<std::shared_ptr<Connection>> conns;
+    if (outgoing)
+        fds.push_back({int(outgoing->socketDescriptor()), POLLIN, 0});
+    for (const auto &s : served) {
+        fds.push_back({int(s->server->socketDescriptor()), POLLIN, 0});
+        servers.push_back(s->server.get());
+    }
+    for (const auto &c : connections) {
+        if (c->busy || c->closed || !c->socket)
+            continue;
+        fds.push_back({int(c->socket->socketDescriptor()), POLLIN, 0});
+        conns.push_back(c);
+    }
+    const int n = ::poll(fds.data(), nfds_t(fds.size()), waitMs);
+    if (n <= 0)
+        return;
+    size_t k = outgoing ? 1 : 0;
+    for (QLocalServer *server : servers) {
+        if (fds[k++].revents) {
+            server->waitForNewConnection(0);
+            accept(server);
+        }
+    }
+    for (const auto &c : conns) {
+        if (fds[k++].revents && !c->closed && c->socket) {
+            c->socket->waitForReadyRead(0);
+            if (c->socket->state() != QLocalSocket::ConnectedState && !c->socket->bytesAvailable()) {
+                drop(c);
+                continue;
+            }
+            process(c);
+        }
+    }
+}
+
+LRESULT dispatch(HWND h, quint32 msg, WPARAM w, LPARAM l, bool *found)
+{
+    State &s = state();
+    auto it = s.windows.find(h);
+    if (it == s.windows.end()) {
+        *found = false;
+        return 0;
+    }
+    *found = true;
+    WNDPROC proc = it->second.proc;
+    return proc ? proc(h, msg, w, l) : DefWindowProc(h, msg, w, l);
+}
+
+// A send to another process. timeoutMs < 0 waits without end.
+bool sendRemote(State &s, wire::Request request, int timeoutMs, qint64 *result)
+{
+    const quint32 slot = slotOf(request.handle);
+    if (slot == 0 || s.folder.isEmpty()) {
+        // This process serves nothing yet; find the folder all the same.
+        QString dir;
+        if (slot == 0 || !ensurePrivateFolder(dir)) {
+            SetLastError(slot == 0 ? ERROR_INVALID_WINDOW_HANDLE : ERROR_PRIVATE_FOLDER);
+            return false;
+        }
+        s.folder = dir;
+    }
+    const QString path = socketPath(s.folder, slot);
+    if (!QFileInfo::exists(path)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    const int connectWait = timeoutMs < 0 ? 30000 : qMax(1, int(deadline.remainingTime()));
+    if (!socket.waitForConnected(connectWait)) {
+        // A socket nobody serves refuses at once: the process that owned the window has ended.
+        SetLastError(timeoutMs >= 0 && deadline.hasExpired() ? ERROR_TIMEOUT
+                                                              : ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    socket.write(wire::encode(request));
+    socket.flush();
+    QByteArray answer;
+    for (;;) {
+        answer.append(socket.readAll());
+        if (answer.size() >= wire::AnswerSize)
+            break;
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return false;
+        }
+        if (deadline.hasExpired()) {
+            SetLastError(ERROR_TIMEOUT);
+            return false;
+        }
+        if (socket.bytesToWrite())
+            socket.waitForBytesWritten(0);
+        const qint64 left = deadline.remainingTime();
+        s.pumpIncoming(left < 0 ? 100 : int(qMin<qint64>(left, 100)), &socket);
+        socket.waitForReadyRead(0);
+    }
+    const auto status = wire::Status(quint8(answer.at(0)));
+    *result = qFromBigEndian<qint64>(answer.constData() + 1);
+    if (status == wire::NoWindow) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (status != wire::Done) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
+bool send(HWND h, quint32 msg, WPARAM w, LPARAM l, int timeoutMs, LRESULT *result)
+{
+    State &s = state();
+    *result = 0;
+    if (s.ownSlot(slotOf(h))) {
+        bool found = false;
+        const LRESULT r = dispatch(h, msg, w, l, &found);
+        if (!found) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return false;
+        }
+        *result = r;
+        SetLastError(ERROR_SUCCESS);
+        return true;
+    }
+    if (msg != WM_SETTEXT) {
+        SetLastError(slotOf(h) == 0 ? ERROR_INVALID_WINDOW_HANDLE : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    wire::Request request;
+    request.op = wire::OpSend;
+    request.handle = h;
+    request.msg = msg;
+    request.wParam = w;
+    if (l) {
+        const char *text = reinterpret_cast<const char *>(l);
+        request.text = QByteArray(text, qsizetype(qMin<size_t>(std::strlen(text), wire::MaxText)));
+    }
+    qint64 answer = 0;
+    if (!sendRemote(s, request, timeoutMs, &answer))
+        return false;
+    *result = LRESULT(answer);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+} // namespace
+
+bool RegisterClass(const QString &className, WNDPROC proc)
+{
+    State &s = state();
+    if (s.classes.count(className)) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return false;
+    }
+    s.classes[className] = proc ? proc : &DefWindowProc;
+    return true;
+}
+
+HWND CreateWindow(const QString &className, const QByteArray &text, HWND parent)
+{
+    State &s = state();
+    auto cls = s.classes.find(className);
+    if (cls == s.classes.end()) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return 0;
+    }
+    if (parent && !s.windows.count(parent)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    const HWND h = s.newHandle();
+    if (!h) {
+        SetLastError(ERROR_PRIVATE_FOLDER);
+        return 0;
+    }
+    Window &w = s.windows[h];
+    w.parent = parent;
+    w.proc = cls->second;
+    w.text = text;
+    return h;
+}
+
+bool DestroyWindow(HWND hwnd)
+{
+    State &s = state();
+    auto it = s.windows.find(hwnd);
+    if (it == s.windows.end()) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    std::vector<HWND> children;
+    for (const auto &[h, w] : s.windows)
+        if (w.parent == hwnd)
+            children.push_back(h);
+    for (HWND child : children)
+        DestroyWindow(child);
+    it = s.windows.find(hwnd);
+    if (it != s.windows.end()) {
+        for (auto &[id, timer] : it->second.timers)
+            timer.release()->deleteLater();
+        s.windows.erase(it);
+    }
+    return true;
+}
+
+bool IsWindow(HWND hwnd)
+{
+    State &s = state();
+    if (s.windows.count(hwnd))
+        return true;
+    if (hwnd == 0 || s.ownSlot(slotOf(hwnd)))
+        return false;
+    const quint32 saved = s.lastError;
+    wire::Request request;
+    request.op = wire::OpIsWindow;
+    request.handle = hwnd;
+    qint64 answer = 0;
+    const bool ok = sendRemote(s, request, IsWindowWaitMs, &answer) && answer != 0;
+    s.lastError = saved;
+    return ok;
+}
+
+WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc)
+{
+    State &s = state();
+    auto it = s.windows.find(hwnd);
+    if (it == s.windows.end() || !proc) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    WNDPROC old = it->second.proc;
+    it->second.proc = proc;
+    return old;
+}
+
+LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam)
+{
+    return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam)
+{
+    State &s = state();
+    auto it = s.windows.find(hwnd);
+    if (it == s.windows.end())
+        return 0;
+    QByteArray &text = it->second.text;
+    switch (msg) {
+    case WM_SETTEXT:
+        text = lParam ? QByteArray(reinterpret_cast<const char *>(lParam)) : QByteArray();
+        return 1;
+    case WM_GETTEXT: {
+        char *buffer = reinterpret_cast<char *>(lParam);
+        if (!buffer || wParam == 0)
+            return 0;
+        const qsizetype n = qMin<qsizetype>(text.size(), qsizetype(wParam) - 1);
+        std::memcpy(buffer, text.constData(), size_t(n));
+        buffer[n] = '\0';
+        return n;
+    }
+    case WM_GETTEXTLENGTH:
+        return text.size();
+    default:
+        return 0;
+    }
+}
+
+int GetWindowText(HWND hwnd, char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    if (!state().windows.count(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    bool found = false;
+    return int(dispatch(hwnd, WM_GETTEXT, WPARAM(size), LPARAM(buffer), &found));
+}
+
+LRESULT SendMessage(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    send(hwnd, msg, wParam, lParam, -1, &result);
+    return result;
+}
+
+LRESULT SendMessageTimeout(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam,
+                           quint32 timeoutMs, LRESULT *result)
+{
+    LRESULT r = 0;
+    const bool ok = send(hwnd, msg, wParam, lParam, int(qMin<quint32>(timeoutMs, 0x7fffffff)), &r);
+    if (result)
+        *result = r;
+    return ok ? 1 : 0;
+}
+
+quint32 GetLastError()
+{
+    return state().lastError;
+}
+
+void SetLastError(quint32 code)
+{
+    state().lastError = code;
+}
+
+quintptr SetTimer(HWND hwnd, quintptr idEvent, quint32 elapseMs, TIMERPROC proc)
+{
+    State &s = state();
+    auto it = s.windows.find(hwnd);
+    if (it == s.windows.end() || !proc) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    auto &slot = it->second.timers[idEvent];
+    if (!slot) {
+        slot = std::make_unique<QTimer>();
+        slot->setSingleShot(true);
+    }
+    QTimer *timer = slot.get();
+    timer->disconnect();
+    QObject::connect(timer, &QTimer::timeout, timer, [hwnd, idEvent, proc] {
+        State &s = state();
+        auto w = s.windows.find(hwnd);
+        if (w == s.windows.end())
+            return;
+        auto t = w->second.timers.find(idEvent);
+        if (t != w->second.timers.end()) {
+            t->second.release()->deleteLater();
+            w->second.timers.erase(t);
+        }
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        proc(hwnd, WM_TIMER, idEvent, quint32(clock.elapsed()));
+    });
+    timer->start(int(qMin<quint32>(elapseMs, 0x7fffffff)));
+    return idEvent;
+}
+
+bool KillTimer(HWND hwnd, quintptr idEvent)
+{
+    State &s = state();
+    auto w = s.windows.find(hwnd);
+    if (w == s.windows.end())
+        return false;
+    auto t = w->second.timers.find(idEvent);
+    if (t == w->second.timers.end())
+        return false;
+    t->second->stop();
+    t->second->disconnect();
+    t->second.release()->deleteLater();
+    w->second.timers.erase(t);
+    return true;
+}
+
+QString privateFolderPath()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return QDir::cleanPath(runtime) + QStringLiteral("/kw-msg");
+    return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/kw-msg-")
+           + QString::number(::geteuid());
+}
+
+bool checkPrivateFolder(const QString &path, uint uid, QString *why)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    auto refuse = [why](const char *reason) {
+        if (why)
+            *why = QString::fromLatin1(reason);
+        return false;
+    };
+    if (::lstat(native.constData(), &st) != 0)
+        return refuse("missing");
+    if (!S_ISDIR(st.st_mode))
+        return refuse("not a folder");
+    if (st.st_uid != uid)
+        return refuse("owned by another user");
+    if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return refuse("rights cannot be narrowed");
+    return true;
+}
+
+} // namespace winmsg

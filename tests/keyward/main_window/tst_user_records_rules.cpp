@@ -1,0 +1,241 @@
+#include "keyward/main_window/user_numbers.h"
+#include "keyward/main_window/user_records_rules.h"
+
+#include <QComboBox>
+#include <QtTest>
+
+using namespace people;
+
+class UserRecordsRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rewrite_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("four to six") << "1234" << 6 << "001234";
+        QTest::newRow("five to six") << "12345" << 6 << "012345";
+        QTest::newRow("longer kept") << "1234567" << 6 << "1234567";
+        QTest::newRow("surplus zeros dropped") << "00000123" << 6 << "000123";
+        QTest::newRow("all zeros") << "00000" << 6 << "000000";
+        QTest::newRow("eight") << "00012" << 8 << "00000012";
+        QTest::newRow("letters untouched") << "12a4" << 6 << "12a4";
+        QTest::newRow("sign untouched") << "-123" << 6 << "-123";
+        QTest::newRow("empty untouched") << "" << 6 << "";
+    }
+    void rewrite()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, digits);
+        QFETCH(QString, result);
+        QCOMPARE(rewriteWithAtLeastDigits(code, digits), result);
+    }
+
+    void normalise_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("proxReply");
+        QTest::addColumn<QString>("atSave");
+        QTest::addColumn<QString>("stored");
+        const QString five = QStringLiteral("Keypad Pin must be 5 Characters");
+        const QString answer = QStringLiteral("010203040506");
+        // A code beginning with three zeros gets eight digits whatever the plug-in said, and six
+        // again when the plug-in never answered.
+        QTest::newRow("000 no answer") << "0001234"
+                                       << ""
+                                       << "00001234"
+                                       << "001234";
+        QTest::newRow("000 five pin") << "00012" << five << "00000012"
+                                      << "00000012";
+        QTest::newRow("000 answer") << "000123" << answer << "00000123"
+                                    << "00000123";
+        QTest::newRow("five pin pads") << "12345" << five << "012345"
+                                       << "012345";
+        QTest::newRow("answer leaves") << "1234" << answer << "1234"
+                                       << "1234";
+        QTest::newRow("no plug-in pads on store") << "1234"
+                                                  << ""
+                                                  << "1234"
+                                                  << "001234";
+        QTest::newRow("near miss of five pin") << "1234"
+                                               << "Keypad Pin must be 5 characters"
+                                               << "1234"
+                                               << "1234";
+    }
+    void normalise()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, proxReply);
+        QFETCH(QString, atSave);
+        QFETCH(QString, stored);
+        const QString saved = normaliseCodeAtSave(code, proxReply);
+        QCOMPARE(saved, atSave);
+        QCOMPARE(normaliseCodeToStore(saved, proxReply), stored);
+    }
+
+    void saveChecksInOrder_data()
+    {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("everything empty") << ""
+                                          << ""
+                                          << ""
+                                          << "" << false << "Last Name Error...";
+        QTest::newRow("no number") << "Smith"
+                                   << ""
+                                   << ""
+                                   << "" << false << "User Number Error...";
+        QTest::newRow("no code") << "Smith"
+                                 << "012"
+                                 << ""
+                                 << "" << false << "User Code Error...";
+        QTest::newRow("factory master") << "Smith"
+                                        << "012"
+                                        << "1234"
+                                        << "583914" << false << "Master Code Error...";
+        QTest::newRow("empty master") << "Smith"
+                                      << "012"
+                                      << "1234"
+                                      << "" << true << "Master Code Error...";
+        QTest::newRow("offline") << "Smith"
+                                 << "012"
+                                 << "1234"
+                                 << "123456" << false << "Connection Error...";
+        QTest::newRow("all pass") << "Smith"
+                                  << "012"
+                                  << "1234"
+                                  << "123456" << true << "";
+    }
+    void saveChecksInOrder()
+    {
+        QFETCH(QString, last);
+        QFETCH(QString, number);
+        QFETCH(QString, code);
+        QFETCH(QString, master);
+        QFETCH(bool, connected);
+        QFETCH(QString, title);
+        const auto refusal = saveCheck({last, number, code, master, connected});
+        QCOMPARE(refusal ? refusal->title : QString(), title);
+    }
+
+    void saveCheckTexts()
+    {
+        auto r = saveCheck({QString(), {}, {}, {}, false});
+        QCOMPARE(r->text, QStringLiteral("Users Last name was left blank.\r\n\r\nYou must enter a "
+                                         "users last name before you can save."));
+        r = saveCheck({QStringLiteral("S"), QString(), {}, {}, false});
+        QCOMPARE(r->text, QStringLiteral("No User number was selected.\r\n\r\nYou must select a "
+                                         "user number before you can save."));
+        r = saveCheck({QStringLiteral("S"), QStringLiteral("002"), QString(), {}, false});
+        QCOMPARE(r->text, QStringLiteral("The User code was left blank.\r\n\r\nYou must enter a "
+                                         "user code before you can save.\r\n\r\nIf you are wishing "
+                                         "to delete a user code then click the 'Delete' Button."));
+        r = saveCheck({QStringLiteral("S"), QStringLiteral("002"), QStringLiteral("1"),
+                       QStringLiteral("583914"), false});
+        QCOMPARE(r->text,
+                 QStringLiteral("The Master code is invaild.\r\n\r\nCurrent master code is "
+                                "set to '583914' which is set to the programs default "
+                                "code, please change it in the settings menu."));
+        r = saveCheck(
+            {QStringLiteral("S"), QStringLiteral("002"), QStringLiteral("1"), QString(), false});
+        QVERIFY(r->text.contains(QStringLiteral("set to '' which")));
+        r = saveCheck({QStringLiteral("S"), QStringLiteral("002"), QStringLiteral("1"),
+                       QStringLiteral("000001"), false});
+        QCOMPARE(r->text, QStringLiteral("You are not connected to the Tavlin.\r\n\r\nYou must be "
+                                         "connected to the Tavlin before you can save."));
+    }
+
+    void areas()
+    {
+        AreaTicks t{};
+        t[0] = t[2] = true;
+        QCOMPARE(areaAccess(t), QStringLiteral("10100000"));
+        QCOMPARE(ticksFromAreaAccess(QStringLiteral("10100000")), t);
+        // Short, missing or odd texts clear what they do not say.
+        QCOMPARE(ticksFromAreaAccess(QStringLiteral("101")), t);
+        QCOMPARE(ticksFromAreaAccess(QString()), AreaTicks{});
+        QCOMPARE(ticksFromAreaAccess(QStringLiteral("x1x1x1x1x")),
+                 (AreaTicks{false, true, false, true, false, true, false, true}));
+    }
+
+    void entries()
+    {
+        QCOMPARE(listEntry("Ann", "Smith", "012"), QStringLiteral("Ann Smith (User 012)"));
+        QCOMPARE(listEntry("", "", "007"), QStringLiteral("  (User 007)"));
+        QCOMPARE(userNumberFromEntry(QStringLiteral("  Ann Smith (User 012) ")), "012");
+        QCOMPARE(userNumberFromEntry(QStringLiteral("(User 199)")), "199");
+        QCOMPARE(userNumberFromEntry(QStringLiteral("ab")), QString());
+        QCOMPARE(deleteQuestion("Ann", "Smith", "012"),
+                 QStringLiteral("Are you sure you want to delete 'Ann Smith' (User 012) from the "
+                                "Tavlin?"));
+    }
+
+    void codeReplies()
+    {
+        auto r = codeReplyRefusal(QStringLiteral("000"), QStringLiteral("012"));
+        QCOMPARE(r->title, QStringLiteral("Invalid Authorization code..."));
+        QCOMPARE(r->text, QStringLiteral("User Number '012' was not changed due to invaild "
+                                         "authorization.\r\n\r\nPlease make sure that the master "
+                                         "code is correct."));
+        // An earlier reply has emptied the number: the quotes stand empty.
+        r = codeReplyRefusal(QStringLiteral("255"), QString());
+        QCOMPARE(r->title, QStringLiteral("User Code Denied..."));
+        QCOMPARE(r->text, QStringLiteral("User Number '' was Not changed due to code already in "
+                                         "use.\r\n\r\nPlease select another code."));
+        QVERIFY(!codeReplyRefusal(QStringLiteral("012"), QStringLiteral("013")));
+        QVERIFY(!codeReplyRefusal(QStringLiteral("00"), QString()));
+        QCOMPARE(userChangedText(QStringLiteral("012")), QStringLiteral("User '012' was changed."));
+    }
+
+    void searchKinds()
+    {
+        QCOMPARE(searchKind(QStringLiteral("txcyrmnq-bfxkpoa-wvgf")), SearchKind::Version);
+        QCOMPARE(searchKind(QStringLiteral("<enter user here>")), SearchKind::Everyone);
+        QCOMPARE(searchKind(QString()), SearchKind::Everyone);
+        QCOMPARE(searchKind(QStringLiteral("Smi")), SearchKind::LastNameBeginning);
+        QCOMPARE(searchKind(QStringLiteral("txcyrmnq-bfxkpoa-wvg")), SearchKind::LastNameBeginning);
+    }
+
+    void userNumberItems()
+    {
+        QComboBox list;
+        FillUserNumbers(list);
+        QCOMPARE(list.count(), 199);
+        QCOMPARE(list.itemText(0), QStringLiteral("001"));
+        QCOMPARE(list.itemText(198), QStringLiteral("199"));
+        QCOMPARE(list.currentText(), QString());
+        QVERIFY(!isItemEnabled(list, 1));
+        QVERIFY(isItemEnabled(list, 2));
+        QVERIFY(isItemEnabled(list, 199));
+        QCOMPARE(userNumberItem(1).grey, true);
+        QCOMPARE(userNumberItem(12).grey, false);
+        QCOMPARE(userNumberItem(12).tag, QStringLiteral("012"));
+        QCOMPARE(userNumberItem(12).colour, QColor(0x31, 0x6A, 0xC5));
+        QCOMPARE(list.itemData(11, Qt::ForegroundRole).value<QBrush>().color(),
+                 QColor(0x31, 0x6A, 0xC5));
+
+        ItemEnabled(list, 12, false);
+        QVERIFY(!isItemEnabled(list, 12));
+        ItemEnabled(list, 12, true);
+        QVERIFY(isItemEnabled(list, 12));
+        ItemEnabled(list, 0, true); // no such item: nothing happens
+        ItemEnabled(list, 200, true);
+        QVERIFY(!isItemEnabled(list, 1));
+
+        // The program may show a greyed number; the user cannot choose it.
+        ItemEnabled(list, 12, false);
+        setUserNumbersText(list, QStringLiteral("012"));
+        QCOMPARE(list.currentText(), QStringLiteral("012"));
+        setUserNumbersText(list, QString());
+        QCOMPARE(list.currentText(), QString());
+    }
+};
+
+QTEST_MAIN(UserRecordsRules)
+#include "tst_user_records_rules.moc"

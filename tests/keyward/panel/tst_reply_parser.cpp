@@ -1,0 +1,235 @@
+#include "keyward/panel/reply_parser.h"
+
+#include <QtTest>
+
+namespace {
+// An "LD" reply as the panel frames it: length field, fields, four unread characters, year,
+// checksum.
+QString ld(const QString &code, const QString &number, const QString &area, const QString &hour,
+           const QString &minute, const QString &month, const QString &day, const QString &year)
+{
+    return QStringLiteral("1E") + QStringLiteral("LD") + code + number + area + hour + minute +
+           month + day + QStringLiteral("0000") + year + QStringLiteral("7F");
+}
+const QString ddmmyy = QStringLiteral("DD/MM/YY");
+} // namespace
+
+Q_DECLARE_METATYPE(PanelReplyKind)
+
+class ReplyParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<PanelReplyKind>("kind");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("programming left")
+            << "08RP0000XX" << PanelReplyKind::ProgrammingModeLeft << "";
+        QTest::newRow("programming entered")
+            << "08RP0100" << PanelReplyKind::ProgrammingModeEntered << "";
+        QTest::newRow("other RP") << "08RP0200AB" << PanelReplyKind::Ignored << "";
+        QTest::newRow("RP short") << "08RP000" << PanelReplyKind::Ignored << "";
+        QTest::newRow("CU 000") << "07CU000C5" << PanelReplyKind::CodeResult << "000";
+        QTest::newRow("CU 255") << "07CU255C0" << PanelReplyKind::CodeResult << "255";
+        QTest::newRow("CU number") << "07CU012AA" << PanelReplyKind::CodeResult << "012";
+        QTest::newRow("CU short") << "07CU0" << PanelReplyKind::CodeResult << "0";
+        QTest::newRow("CU bare") << "07CU" << PanelReplyKind::CodeResult << "";
+        QTest::newRow("LD") << ld("1174", "007", "1", "13", "05", "11", "09", "14")
+                            << PanelReplyKind::EventLogEntry << "";
+        QTest::newRow("positions 1-2 not read") << "RP0000" << PanelReplyKind::Ignored << "";
+        QTest::newRow("lower case") << "07cu012" << PanelReplyKind::Ignored << "";
+        QTest::newRow("three characters") << "07C" << PanelReplyKind::Ignored << "";
+        QTest::newRow("empty") << "" << PanelReplyKind::Ignored << "";
+        QTest::newRow("noise") << "hello panel" << PanelReplyKind::Ignored << "";
+    }
+    void kinds()
+    {
+        QFETCH(QString, text);
+        QFETCH(PanelReplyKind, kind);
+        QFETCH(QString, result);
+        const PanelReply r = parseReply(text, ddmmyy);
+        QCOMPARE(r.kind, kind);
+        QCOMPARE(r.result, result);
+    }
+
+    void hourTable_data()
+    {
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("00") << "00"
+                            << "12:45 AM";
+        QTest::newRow("01") << "01"
+                            << "1:45 AM";
+        QTest::newRow("07") << "07"
+                            << "7:45 AM";
+        QTest::newRow("11") << "11"
+                            << "11:45 AM";
+        QTest::newRow("12") << "12"
+                            << "12:45 PM";
+        QTest::newRow("13") << "13"
+                            << "1:45 PM";
+        QTest::newRow("23") << "23"
+                            << "11:45 PM";
+        QTest::newRow("24") << "24"
+                            << "12:45 PM";
+        QTest::newRow("25") << "25"
+                            << ":45 ";
+        QTest::newRow("99") << "99"
+                            << ":45 ";
+        QTest::newRow("7 blank") << "7 "
+                                 << ":45 ";
+        QTest::newRow("blank 7") << " 7"
+                                 << ":45 ";
+        QTest::newRow("letters") << "AB"
+                                 << ":45 ";
+        QTest::newRow("sign") << "+1"
+                              << ":45 ";
+    }
+    void hourTable()
+    {
+        QFETCH(QString, hour);
+        QFETCH(QString, time);
+        QCOMPARE(eventTimeText(hour, QStringLiteral("45")), time);
+        QCOMPARE(
+            parseReply(ld("1500", "001", "1", hour, "45", "11", "09", "14"), ddmmyy).entry.time,
+            time);
+    }
+
+    void examples()
+    {
+        QCOMPARE(eventTimeText(QStringLiteral("13"), QStringLiteral("05")),
+                 QStringLiteral("1:05 PM"));
+        QCOMPARE(eventTimeText(QStringLiteral("00"), QStringLiteral("30")),
+                 QStringLiteral("12:30 AM"));
+    }
+
+    void dateOrders_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("date");
+        // Day "09", month "11", year "14".
+        QTest::newRow("DD/MM/YY") << "DD/MM/YY"
+                                  << "09/11/14";
+        QTest::newRow("MM/DD/YY") << "MM/DD/YY"
+                                  << "11/09/14";
+        QTest::newRow("YY/MM/DD") << "YY/MM/DD"
+                                  << "14/11/09";
+        QTest::newRow("YY/DD/MM") << "YY/DD/MM"
+                                  << "14/09/11";
+    }
+    void dateOrders()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, date);
+        const PanelReply r =
+            parseReply(ld("1500", "001", "1", "13", "05", "11", "09", "14"), format);
+        QVERIFY(r.entry.date.has_value());
+        QCOMPARE(*r.entry.date, date);
+    }
+
+    void unknownDateOrderWritesNoDate_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("empty") << "";
+        QTest::newRow("lower case") << "dd/mm/yy";
+        QTest::newRow("four-digit year") << "DD/MM/YYYY";
+    }
+    void unknownDateOrderWritesNoDate()
+    {
+        QFETCH(QString, format);
+        const PanelReply r =
+            parseReply(ld("1500", "001", "1", "13", "05", "11", "09", "14"), format);
+        QCOMPARE(r.kind, PanelReplyKind::EventLogEntry);
+        QVERIFY(!r.entry.date.has_value());
+    }
+
+    void entryFields()
+    {
+        const PanelReply r =
+            parseReply(ld("1174", "007", "3", "13", "05", "11", "09", "14"), ddmmyy);
+        QCOMPARE(r.kind, PanelReplyKind::EventLogEntry);
+        QCOMPARE(r.entry.code, QStringLiteral("1174"));
+        QCOMPARE(r.entry.number, QStringLiteral("007")); // leading zeros kept
+        QCOMPARE(r.entry.area, QStringLiteral("3"));
+        QCOMPARE(r.entry.time, QStringLiteral("1:05 PM"));
+        QCOMPARE(*r.entry.date, QStringLiteral("09/11/14"));
+        // Positions 21-24 and 27 on are not read.
+        QString other = ld("1174", "007", "3", "13", "05", "11", "09", "14");
+        other.replace(20, 4, QStringLiteral("WXYZ"));
+        other += QStringLiteral("trailing");
+        const PanelReply o = parseReply(other, ddmmyy);
+        QCOMPARE(o.entry.code, r.entry.code);
+        QCOMPARE(o.entry.time, r.entry.time);
+        QCOMPARE(o.entry.date, r.entry.date);
+        // The area is one character, whatever it is.
+        QCOMPARE(
+            parseReply(ld("1174", "007", "A", "13", "05", "11", "09", "14"), ddmmyy).entry.area,
+            QStringLiteral("A"));
+    }
+
+    void shortEntryTakesWhatThereIs()
+    {
+        const PanelReply r = parseReply(QStringLiteral("1ELD11740"), ddmmyy);
+        QCOMPARE(r.kind, PanelReplyKind::EventLogEntry);
+        QCOMPARE(r.entry.code, QStringLiteral("1174"));
+        QCOMPARE(r.entry.number, QStringLiteral("0"));
+        QCOMPARE(r.entry.area, QString());
+        QCOMPARE(r.entry.time, QStringLiteral(": "));
+        QCOMPARE(*r.entry.date, QStringLiteral("//"));
+    }
+
+    void severalRepliesInOneText()
+    {
+        const QString text = QStringLiteral("08RP0100\r\n07CU012AA\r\n") +
+                             ld("1174", "007", "1", "13", "05", "11", "09", "14") +
+                             QStringLiteral("\r\n");
+        const QList<PanelReply> rs = parseReplies(text, ddmmyy);
+        QCOMPARE(rs.size(), 3);
+        QCOMPARE(rs[0].kind, PanelReplyKind::ProgrammingModeEntered);
+        QCOMPARE(rs[1].kind, PanelReplyKind::CodeResult);
+        QCOMPARE(rs[1].result, QStringLiteral("012"));
+        QCOMPARE(rs[2].kind, PanelReplyKind::EventLogEntry);
+        QCOMPARE(rs[2].entry.code, QStringLiteral("1174"));
+    }
+
+    void splitting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("results"); // one "CU" result per parsed CU reply
+        QTest::newRow("no CR LF: parsed whole") << "07CU012AA" << QStringList{"012"};
+        QTest::newRow("one with CR LF") << "07CU012AA\r\n" << QStringList{"012"};
+        QTest::newRow("rest without CR LF") << "07CU012AA\r\n07CU013" << QStringList{"012", "013"};
+        QTest::newRow("empty lines skipped") << "\r\n\r\n07CU014\r\n\r\n" << QStringList{"014"};
+        QTest::newRow("lone CR is no end") << "07CU015\r07CU016" << QStringList{"015"};
+        QTest::newRow("lone LF is no end") << "07CU017\n07CU018" << QStringList{"017"};
+        QTest::newRow("half of a reply") << "LD1174\r\n" << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+    void splitting()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, results);
+        QStringList got;
+        for (const PanelReply &r : parseReplies(text, ddmmyy))
+            if (r.kind == PanelReplyKind::CodeResult)
+                got << r.result;
+        QCOMPARE(got, results);
+    }
+
+    void bytesAreOneCharacterEach()
+    {
+        const QByteArray bytes("\xff\xfe"
+                               "CU\xe9"
+                               "12\r\n",
+                               9);
+        const QList<PanelReply> rs = parseReplies(bytes, ddmmyy);
+        QCOMPARE(rs.size(), 1);
+        QCOMPARE(rs[0].kind, PanelReplyKind::CodeResult);
+        QCOMPARE(rs[0].result, QString(QChar(0xe9)) + QStringLiteral("12"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ReplyParser)
+#include "tst_reply_parser.moc"

@@ -1,0 +1,347 @@
+#include "platform/dao/dao.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("2049513092417");
+
+// A small site file made straight through SQLCipher, so the layer is tested against a real file
+// it did not write itself.
+void makeSite(const QString &path, const QString &password)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+             SQLITE_OK);
+    const QByteArray key = password.toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    const char *sql = R"(
+        BEGIN;
+        CREATE TABLE KW_users (ID INTEGER PRIMARY KEY AUTOINCREMENT,
+            first_name TEXT COLLATE NOCASE, last_name TEXT COLLATE NOCASE,
+            user_number TEXT COLLATE NOCASE, user_code TEXT COLLATE NOCASE);
+        CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT,
+            username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE, type TEXT COLLATE NOCASE);
+        INSERT INTO KW_users (first_name, last_name, user_number, user_code) VALUES
+            ('Ann', 'Smith', '002', '1234'),
+            ('Pat', 'O''Brien', '003', NULL),
+            ('Lee', '50%', '004', '5555'),
+            ('Kim', 'a_b', '005', '6666'),
+            ('Joe', 'axb', '006', '7777'),
+            ('Eve', '''; DROP TABLE KW_users; --', '007', '8888');
+        INSERT INTO KW_logins (username, password, type) VALUES ('quilt', 'x', NULL);
+        COMMIT;
+    )";
+    char *err = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    const QString error = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    QVERIFY2(rc == SQLITE_OK, qPrintable(error));
+}
+
+template<class F> int errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const dao::Error &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+int countRows(const dao::Database &db, const QString &table)
+{
+    return db.OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM ") + table, {})
+        .Field(QStringLiteral("n"))
+        .toInt();
+}
+
+} // namespace
+
+class Dao : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_site;
+
+    dao::Database open() { return dao::Workspace::first().OpenDatabase(m_site, kPassword); }
+
+private slots:
+    void init()
+    {
+        dao::Workspace::first().closeAll();
+        m_site = m_dir.filePath(QStringLiteral("%1.mdb").arg(QTest::currentTestFunction()));
+        QFile::remove(m_site);
+        makeSite(m_site, kPassword);
+    }
+
+    void openErrors()
+    {
+        auto &ws = dao::Workspace::first();
+        QCOMPARE(errorOf([&] { ws.OpenDatabase(m_dir.filePath("missing.mdb"), kPassword); }),
+                 int(dao::FileNotFound));
+        QVERIFY(!QFile::exists(m_dir.filePath("missing.mdb")));
+        QCOMPARE(errorOf([&] { ws.OpenDatabase(m_site, QStringLiteral("2049513092418")); }),
+                 int(dao::NotValidPassword));
+        QCOMPARE(errorOf([&] { ws.OpenDatabase(m_site, QString()); }), int(dao::NotValidPassword));
+        // The right password still opens it after the refusals.
+        QCOMPARE(open().OpenRecordset(QStringLiteral("KW_users")).RecordCount(), 6);
+        QCOMPARE(errorOf([] { dao::Database().OpenRecordset(QStringLiteral("KW_users")); }),
+                 int(dao::ObjectNotSet));
+    }
+
+    void missingTableAndField()
+    {
+        dao::Database db = open();
+        QCOMPARE(errorOf([&] { db.OpenRecordset(QStringLiteral("KW_nothing")); }),
+                 int(dao::TableNotFound));
+        QCOMPARE(errorOf([&] { db.OpenRecordset(QStringLiteral("Select * from KW_nothing"), {}); }),
+                 int(dao::TableNotFound));
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("KW_users"));
+        QCOMPARE(errorOf([&] { rs.Field(QStringLiteral("no_such_field")); }),
+                 int(dao::ItemNotFound));
+        // Field names are not case-sensitive, values are returned as stored.
+        QCOMPARE(rs.Text(QStringLiteral("LAST_NAME")), QStringLiteral("Smith"));
+    }
+
+    void movesAndCounts()
+    {
+        dao::Database db = open();
+        dao::Recordset empty =
+            db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE user_number = ?"),
+                             {QStringLiteral("199")});
+        QVERIFY(empty.BOF() && empty.EOF_());
+        QCOMPARE(empty.RecordCount(), 0);
+        QCOMPARE(errorOf([&] { empty.MoveFirst(); }), int(dao::NoCurrentRecord));
+        QCOMPARE(errorOf([&] { empty.MoveLast(); }), int(dao::NoCurrentRecord));
+        QCOMPARE(errorOf([&] { empty.Field(QStringLiteral("last_name")); }),
+                 int(dao::NoCurrentRecord));
+
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("Select * from KW_users"));
+        QVERIFY(!rs.BOF() && !rs.EOF_());
+        rs.MoveLast();
+        QCOMPARE(rs.Text("user_number"), QStringLiteral("007"));
+        rs.MoveFirst();
+        QCOMPARE(rs.RecordCount(), 6);
+        QStringList numbers;
+        while (!rs.EOF_()) {
+            numbers << rs.Text("user_number");
+            rs.MoveNext();
+        }
+        QCOMPARE(numbers, QStringList({"002", "003", "004", "005", "006", "007"}));
+        QCOMPARE(errorOf([&] { rs.Field("last_name"); }), int(dao::NoCurrentRecord));
+        QCOMPARE(errorOf([&] { rs.MoveNext(); }), int(dao::NoCurrentRecord));
+        rs.MovePrevious();
+        QCOMPARE(rs.Text("user_number"), QStringLiteral("007"));
+        rs.MoveFirst();
+        rs.MovePrevious();
+        QVERIFY(rs.BOF() && !rs.EOF_());
+        QCOMPARE(errorOf([&] { rs.MovePrevious(); }), int(dao::NoCurrentRecord));
+    }
+
+    void nullFields()
+    {
+        dao::Recordset rs =
+            open().OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE user_number = ?"),
+                                 {QStringLiteral("003")});
+        QVERIFY(rs.Field("user_code").isNull());
+        QCOMPARE(rs.Text("user_code"), QString());
+        QVERIFY(!rs.Field("last_name").isNull());
+
+        dao::Recordset logins = open().OpenRecordset(QStringLiteral("KW_logins"));
+        QVERIFY(logins.Field("type").isNull());
+    }
+
+    void parametersAreOnlyData_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QStringList>("found");
+        const QString equal = QStringLiteral("SELECT * FROM KW_users WHERE last_name = ?");
+        const QString begins =
+            QStringLiteral("SELECT * FROM KW_users WHERE last_name LIKE ? || '%'");
+        const QString drop = QStringLiteral("'; DROP TABLE KW_users; --");
+        QTest::newRow("quote") << equal << "O'Brien" << QStringList{"O'Brien"};
+        QTest::newRow("percent") << equal << "50%" << QStringList{"50%"};
+        QTest::newRow("underscore") << equal << "a_b" << QStringList{"a_b"};
+        QTest::newRow("drop") << equal << drop << QStringList{drop};
+        QTest::newRow("quote begins") << begins << "O'" << QStringList{"O'Brien"};
+        QTest::newRow("drop begins") << begins << "'; DROP" << QStringList{drop};
+        // In a pattern the engine's wildcards keep their meaning.
+        QTest::newRow("underscore begins") << begins << "a_" << QStringList{"a_b", "axb"};
+        QTest::newRow("percent begins")
+            << begins << "%" << QStringList{"Smith", "O'Brien", "50%", "a_b", "axb", drop};
+        QTest::newRow("case ignored") << equal << "SMITH" << QStringList{"Smith"};
+        QTest::newRow("case ignored begins") << begins << "o'b" << QStringList{"O'Brien"};
+    }
+    void parametersAreOnlyData()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, param);
+        QFETCH(QStringList, found);
+        dao::Database db = open();
+        dao::Recordset rs = db.OpenRecordset(sql, {param});
+        QStringList names;
+        for (; !rs.EOF_(); rs.MoveNext())
+            names << rs.Text("last_name");
+        QCOMPARE(names, found);
+        // Nothing changed: the table is still there with all its rows.
+        QCOMPARE(countRows(db, "KW_users"), 6);
+        db.Execute(QStringLiteral("UPDATE KW_users SET user_code = ? WHERE last_name = ?"),
+                   {param, QStringLiteral("nobody")});
+        QCOMPARE(countRows(db, "KW_users"), 6);
+    }
+
+    void addEditDelete()
+    {
+        dao::Database db = open();
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("KW_users"));
+        rs.MoveLast();
+        rs.AddNew();
+        rs.SetField("first_name", QStringLiteral("Zoe"));
+        rs.SetField("last_name", QStringLiteral("Young"));
+        rs.SetField("user_number", QStringLiteral("010"));
+        QCOMPARE(rs.Text("last_name"), QStringLiteral("Young")); // the row being added
+        rs.Update();
+        // The row current before AddNew stays current; the new row joins the set at its end.
+        QCOMPARE(rs.Text("user_number"), QStringLiteral("007"));
+        QCOMPARE(rs.RecordCount(), 7);
+        rs.MoveLast();
+        QCOMPARE(rs.Text("first_name"), QStringLiteral("Zoe"));
+        QVERIFY(rs.Field("user_code").isNull());
+        QVERIFY(rs.Field("ID").toLongLong() > 0);
+
+        // Edit one row of a query set; the change is stored.
+        dao::Recordset one =
+            db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE user_number = ?"),
+                             {QStringLiteral("002")});
+        one.Edit();
+        one.SetField("user_code", QStringLiteral("999999"));
+        one.SetField("first_name", QVariant());
+        one.Update();
+        QCOMPARE(one.Text("user_code"), QStringLiteral("999999"));
+        dao::Recordset check =
+            db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE user_number = ?"),
+                             {QStringLiteral("002")});
+        QCOMPARE(check.Text("user_code"), QStringLiteral("999999"));
+        QVERIFY(check.Field("first_name").isNull());
+
+        // CancelUpdate drops the change.
+        check.Edit();
+        check.SetField("user_code", QStringLiteral("1"));
+        check.CancelUpdate();
+        QCOMPARE(check.Text("user_code"), QStringLiteral("999999"));
+
+        // Delete: the row goes, stays current but unreadable, and a move goes on past it.
+        rs.MoveFirst();
+        rs.Delete();
+        QCOMPARE(errorOf([&] { rs.Field("last_name"); }), int(dao::NoCurrentRecord));
+        QCOMPARE(errorOf([&] { rs.Edit(); }), int(dao::NoCurrentRecord));
+        QCOMPARE(rs.RecordCount(), 6);
+        rs.MoveNext();
+        QCOMPARE(rs.Text("user_number"), QStringLiteral("003"));
+        rs.MoveFirst();
+        QCOMPARE(rs.Text("user_number"), QStringLiteral("003"));
+        QCOMPARE(countRows(db, "KW_users"), 6);
+        QCOMPARE(db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE user_number = ?"),
+                                  {QStringLiteral("002")})
+                     .RecordCount(),
+                 0);
+    }
+
+    void writeErrors()
+    {
+        dao::Database db = open();
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("KW_users"));
+        QCOMPARE(errorOf([&] { rs.SetField("last_name", QStringLiteral("x")); }),
+                 int(dao::UpdateWithoutEdit));
+        QCOMPARE(errorOf([&] { rs.Update(); }), int(dao::UpdateWithoutEdit));
+        rs.Edit();
+        QCOMPARE(errorOf([&] { rs.SetField("last_name", QString(51, QLatin1Char('x'))); }),
+                 int(dao::FieldTooSmall));
+        QCOMPARE(errorOf([&] { rs.SetField("nope", QStringLiteral("x")); }),
+                 int(dao::ItemNotFound));
+        QCOMPARE(errorOf([&] { rs.SetField("ID", 5); }), int(dao::FieldNotUpdatable));
+        rs.SetField("last_name", QString(50, QLatin1Char('y')));
+        rs.Update();
+        QCOMPARE(db.OpenRecordset(QStringLiteral("KW_users")).Text("last_name"),
+                 QString(50, QLatin1Char('y')));
+        // A moved set drops an unfinished edit.
+        rs.Edit();
+        rs.SetField("last_name", QStringLiteral("lost"));
+        rs.MoveNext();
+        QCOMPARE(errorOf([&] { rs.Update(); }), int(dao::UpdateWithoutEdit));
+        QCOMPARE(db.OpenRecordset(QStringLiteral("KW_users")).Text("last_name"),
+                 QString(50, QLatin1Char('y')));
+
+        dao::Recordset counted =
+            db.OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM KW_users"), {});
+        QCOMPARE(errorOf([&] { counted.Edit(); }), int(dao::ReadOnly));
+        QCOMPARE(errorOf([&] { counted.AddNew(); }), int(dao::ReadOnly));
+
+        // A row deleted behind an edit is reported, not silently lost.
+        dao::Recordset a = db.OpenRecordset(QStringLiteral("KW_users"));
+        dao::Recordset b = db.OpenRecordset(QStringLiteral("KW_users"));
+        b.Delete();
+        a.Edit();
+        a.SetField("last_name", QStringLiteral("ghost"));
+        QCOMPARE(errorOf([&] { a.Update(); }), int(dao::RecordDeleted));
+    }
+
+    void reopenReusesUntilTheFileChanges()
+    {
+        auto &ws = dao::Workspace::first();
+        // A temporary table lives only in its connection, so it shows which connection a handle
+        // has.
+        ws.OpenDatabase(m_site, kPassword).Execute(QStringLiteral("CREATE TEMP TABLE marker (x)"));
+        QCOMPARE(ws.OpenDatabase(m_site, kPassword)
+                     .OpenRecordset("SELECT * FROM marker", {})
+                     .RecordCount(),
+                 0);
+
+        // Replaced by another file under the same name (and another password): noticed.
+        const QString other = m_dir.filePath("other.mdb");
+        QFile::remove(other);
+        makeSite(other, QStringLiteral("secret"));
+        QVERIFY(QFile::remove(m_site));
+        QCOMPARE(errorOf([&] { ws.OpenDatabase(m_site, kPassword); }), int(dao::FileNotFound));
+        QVERIFY(QFile::rename(other, m_site));
+        QCOMPARE(errorOf([&] { ws.OpenDatabase(m_site, kPassword); }), int(dao::NotValidPassword));
+        dao::Database fresh = ws.OpenDatabase(m_site, QStringLiteral("secret"));
+        QCOMPARE(errorOf([&] { fresh.OpenRecordset("SELECT * FROM marker", {}); }),
+                 int(dao::TableNotFound));
+        QCOMPARE(fresh.OpenRecordset("KW_users").RecordCount(), 6);
+    }
+
+    void passwordHashes()
+    {
+        const QString h1 = dao::hashPassword(QStringLiteral("quilt"));
+        const QString h2 = dao::hashPassword(QStringLiteral("quilt"));
+        QVERIFY(h1.size() <= 50);
+        QVERIFY(h1 != h2); // salted
+        QVERIFY(!h1.contains(QStringLiteral("quilt")));
+        QVERIFY(dao::verifyPassword(QStringLiteral("quilt"), h1));
+        QVERIFY(dao::verifyPassword(QStringLiteral("quilt"), h2));
+        QVERIFY(!dao::verifyPassword(QStringLiteral("Quilt"), h1));
+        QVERIFY(!dao::verifyPassword(QStringLiteral("quilt "), h1));
+        QVERIFY(!dao::verifyPassword(QString(), h1));
+        QVERIFY(dao::verifyPassword(QString(), dao::hashPassword(QString())));
+        const QString unicode = QStringLiteral("p\u00e4ss\u20ac");
+        QVERIFY(dao::verifyPassword(unicode, dao::hashPassword(unicode)));
+        // Stored text that is not a hash never matches, not even the same plain text.
+        for (const QString &bad :
+             {QStringLiteral("quilt"), QString(), QStringLiteral("h1$$"), h1.left(h1.size() - 1),
+              h1 + QStringLiteral("A"), QString(h1).replace(0, 2, QStringLiteral("h2"))})
+            QVERIFY2(!dao::verifyPassword(QStringLiteral("quilt"), bad), qPrintable(bad));
+    }
+};
+
+QTEST_GUILESS_MAIN(Dao)
+#include "tst_dao.moc"

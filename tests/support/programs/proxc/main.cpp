@@ -1,0 +1,98 @@
+// Fake prox-card plug-in: listens under "ProxCode" and answers each code text to "KW" with the
+// panel's code field of that code, or "Keypad Pin must be 5 Characters" for a five-digit code;
+// ends on "exit". Options for tests: --key K (listen under K), --to K (answer to K), --sync
+// (answer synchronously). Ends as well when the process named by KW_PROXC_WATCH_PID is gone.
+#include "keyward/panel/tavlin_checksum.h"
+#include "messaging/app_messager.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+class Answerer final : public Postwick2::__cAppMessager
+{
+public:
+    Answerer(cAppMessager *messager, QString to, bool sync)
+        : m_messager(messager), m_to(std::move(to)), m_sync(sync)
+    {
+    }
+    component::HRESULT QueryInterface(const component::IID &iid, void **object) override
+    {
+        if (iid == component::IID_IUnknown || iid == Postwick2::DIID___cAppMessager) {
+            *object = static_cast<Postwick2::__cAppMessager *>(this);
+            return component::S_OK;
+        }
+        *object = nullptr;
+        return component::E_NOINTERFACE;
+    }
+    quint32 AddRef() override { return 2; }
+    quint32 Release() override { return 1; }
+
+    void NewMessage(QString &, QString &MessageText) override
+    {
+        if (MessageText == QLatin1String("exit")) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
+        const QString answer = fiveDigits.match(MessageText).hasMatch()
+                                   ? QStringLiteral("Keypad Pin must be 5 Characters")
+                                   : EncodeCodeDigits(MessageText);
+        m_messager->SendAppMessage(m_to, answer, m_sync ? Postwick2::ThreadSync
+                                                        : Postwick2::ThreadAsync);
+    }
+
+private:
+    cAppMessager *m_messager;
+    QString m_to;
+    bool m_sync;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString key = QStringLiteral("ProxCode"), to = QStringLiteral("KW");
+    bool sync = false;
+    const QStringList args = app.arguments();
+    for (int k = 1; k < args.size(); ++k) {
+        if (args[k] == QLatin1String("--key") && k + 1 < args.size())
+            key = args[++k];
+        else if (args[k] == QLatin1String("--to") && k + 1 < args.size())
+            to = args[++k];
+        else if (args[k] == QLatin1String("--sync"))
+            sync = true;
+    }
+
+    const qint64 watched = qEnvironmentVariableIntValue("KW_PROXC_WATCH_PID");
+    QTimer watch;
+    if (watched > 0) {
+        QObject::connect(&watch, &QTimer::timeout, [watched] {
+            if (::kill(pid_t(watched), 0) != 0 && errno == ESRCH)
+                QCoreApplication::exit(0);
+        });
+        watch.start(500);
+    }
+
+    // The instance stays the process's receiving target to the end, as a real plug-in's does.
+    auto *messager = new cAppMessager;
+    Answerer answerer(messager, to, sync);
+    component::Ptr<component::IConnectionPoint> point;
+    quint32 cookie = 0;
+    if (component::SUCCEEDED(messager->FindConnectionPoint(Postwick2::DIID___cAppMessager,
+                                                           point.putTyped())))
+        point->Advise(&answerer, &cookie);
+    messager->put_ApplicationKey(key);
+    messager->put_Listening(true);
+    const int rc = app.exec();
+    if (cookie)
+        point->Unadvise(cookie);
+    point.reset();
+    messager->Release();
+    return rc;
+}
