@@ -74,7 +74,7 @@ private slots:
         m_folder = std::make_unique<TestProgramFolder>();
         m_ctx = std::make_unique<ProgramContext>(m_folder->path());
         m_site = m_folder->file("databases/Default.mdb");
-        QVERIFY(testsite::make(m_site));
+        QVERIFY(testsite::fromTemplate(m_site));
     }
     void cleanup()
     {

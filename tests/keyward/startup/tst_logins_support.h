@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QTimer>
 #include <QtTest>
@@ -19,7 +21,7 @@ namespace testsite {
 
 inline const QString Password = QStringLiteral("2049513092417");
 
-// The rows of a new site: the default login quilt/quilt (stored as a hash, no type), the
+// A site file of the new site's rows made by hand: the default login quilt/quilt (stored as a hash, no type), the
 // panel's default address, the factory master code. `withType` false leaves out the logins'
 // type column, as in a file of an older version.
 inline bool make(const QString &path, bool withType = true)
@@ -55,6 +57,16 @@ inline bool make(const QString &path, bool withType = true)
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return rc == SQLITE_OK;
+}
+
+// A new site file: a copy of the template the build made.
+inline bool fromTemplate(const QString &path)
+{
+    const QString source = QStringLiteral(KW_PROGRAM_DIR "/databases/Default.mdb");
+    QFile::remove(path);
+    if (!QFile::copy(source, path))
+        return false;
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 inline dao::Database open(const QString &path)
