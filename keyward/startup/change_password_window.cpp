@@ -11,8 +11,7 @@
 
 namespace {
 
-template<class W>
-W *place(QWidget *parent, const char *name, QRect rect)
+template<class W> W *place(QWidget *parent, const char *name, QRect rect)
 {
     auto *w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
@@ -45,7 +44,8 @@ change_pass::change_pass(ProgramContext &ctx, const QString &databasePath, QWidg
     setWindowTitle(QStringLiteral("Change Password..."));
     setFixedSize(twips(4980), twips(4335));
 
-    Label1 = label(this, "Label1", QStringLiteral("Change Password"), twipsRect(240, 120, 4500, 400));
+    Label1 =
+        label(this, "Label1", QStringLiteral("Change Password"), twipsRect(240, 120, 4500, 400));
     QFont heading = Label1->font();
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.4);
@@ -55,11 +55,14 @@ change_pass::change_pass(ProgramContext &ctx, const QString &databasePath, QWidg
                                   "enter in your new password in the fields below."),
                    twipsRect(240, 600, 4500, 900));
     Label5->setWordWrap(true);
-    Label8 = label(this, "Label8", QStringLiteral("Current Password:"), twipsRect(240, 1680, 1800, 255));
+    Label8 =
+        label(this, "Label8", QStringLiteral("Current Password:"), twipsRect(240, 1680, 1800, 255));
     current_pass = maskedBox(this, "current_pass", twipsRect(2100, 1650, 2640, 315));
-    Label3 = label(this, "Label3", QStringLiteral("New Password:"), twipsRect(240, 2220, 1800, 255));
+    Label3 =
+        label(this, "Label3", QStringLiteral("New Password:"), twipsRect(240, 2220, 1800, 255));
     new_pass1 = maskedBox(this, "new_pass1", twipsRect(2100, 2190, 2640, 315));
-    Label4 = label(this, "Label4", QStringLiteral("Re-Enter Password:"), twipsRect(240, 2700, 1800, 255));
+    Label4 = label(this, "Label4", QStringLiteral("Re-Enter Password:"),
+                   twipsRect(240, 2700, 1800, 255));
     new_pass2 = maskedBox(this, "new_pass2", twipsRect(2100, 2670, 2640, 315));
     login = place<QPushButton>(this, "login", twipsRect(2280, 3600, 1200, 375));
     login->setText(QStringLiteral("OK"));
@@ -67,13 +70,16 @@ change_pass::change_pass(ProgramContext &ctx, const QString &databasePath, QWidg
     zbButtons_H2 = place<QPushButton>(this, "zbButtons_H2", twipsRect(3540, 3600, 1200, 375));
     zbButtons_H2->setText(QStringLiteral("Cancel"));
 
-    Label2 = label(this, "Label2", QStringLiteral("Current Username:"), twipsRect(240, 4680, 1800, 255));
+    Label2 =
+        label(this, "Label2", QStringLiteral("Current Username:"), twipsRect(240, 4680, 1800, 255));
     current_user = place<QLineEdit>(this, "current_user", twipsRect(2100, 4650, 2640, 315));
     current_user->setEnabled(false);
-    Label9 = label(this, "Label9", QStringLiteral("New Username:"), twipsRect(240, 5100, 1800, 255));
+    Label9 =
+        label(this, "Label9", QStringLiteral("New Username:"), twipsRect(240, 5100, 1800, 255));
     txtnewuser = place<QLineEdit>(this, "txtnewuser", twipsRect(2100, 5070, 2640, 315));
     txtnewuser->setEnabled(false);
-    Label10 = label(this, "Label10", QStringLiteral("current user"), twipsRect(240, 5520, 1800, 255));
+    Label10 =
+        label(this, "Label10", QStringLiteral("current user"), twipsRect(240, 5520, 1800, 255));
     Label7 = label(this, "Label7", QString(), twipsRect(2100, 5520, 2640, 255));
     Label6 = label(this, "Label6", QStringLiteral("current pass"), twipsRect(240, 5880, 1800, 255));
     Label11 = label(this, "Label11", QString(), twipsRect(2100, 5880, 2640, 255));
@@ -125,6 +131,6 @@ void change_pass::loginClick()
     m_storedHash = hash;
     accept();
     showMessage(m_ctx, QStringLiteral("Successful..."),
-                QStringLiteral("Your password has been successfully changed."), MessagePicture::Tick,
-                true);
+                QStringLiteral("Your password has been successfully changed."),
+                MessagePicture::Tick, true);
 }

@@ -22,8 +22,7 @@ const QStringList AccountTypes = {QStringLiteral("Administrator"), QStringLitera
 // hash and is never put in a window.
 const QString StoredPasswordStandIn = QStringLiteral("********");
 
-template<class W>
-W *place(QWidget *parent, const char *name, QRect rect)
+template<class W> W *place(QWidget *parent, const char *name, QRect rect)
 {
     auto *w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
@@ -81,8 +80,8 @@ Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
     setWindowTitle(QStringLiteral("Manage Users"));
     setFixedSize(twips(7620), twips(9660));
 
-    Label1 = label(this, "Label1", QStringLiteral("Manage User Logins"),
-                   twipsRect(240, 120, 7140, 400));
+    Label1 =
+        label(this, "Label1", QStringLiteral("Manage User Logins"), twipsRect(240, 120, 7140, 400));
     QFont heading = Label1->font();
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.4);
@@ -92,17 +91,20 @@ Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
                                    "password. This page you can manage these login details."),
                     twipsRect(240, 540, 7140, 600));
     Label20->setWordWrap(true);
-    Label38 = label(this, "Label38", QStringLiteral("User Logins"), twipsRect(240, 1200, 4200, 255));
+    Label38 =
+        label(this, "Label38", QStringLiteral("User Logins"), twipsRect(240, 1200, 4200, 255));
     lstdata = place<QListWidget>(this, "lstdata", twipsRect(240, 1470, 4200, 2400));
-    add_button = button(this, "add_button", QStringLiteral("Add a User"),
-                        twipsRect(4560, 1470, 2820, 375));
-    cmdEdit = button(this, "cmdEdit", QStringLiteral("Edit User"), twipsRect(4560, 1920, 2820, 375));
+    add_button =
+        button(this, "add_button", QStringLiteral("Add a User"), twipsRect(4560, 1470, 2820, 375));
+    cmdEdit =
+        button(this, "cmdEdit", QStringLiteral("Edit User"), twipsRect(4560, 1920, 2820, 375));
     cmdEdit->setEnabled(false);
     delete_ = button(this, "delete", QStringLiteral("Delete Selected User"),
                      twipsRect(4560, 2370, 2820, 375));
     delete_->setEnabled(false);
 
-    Label19 = label(this, "Label19", QStringLiteral("User Setttings"), twipsRect(240, 4020, 7140, 255));
+    Label19 =
+        label(this, "Label19", QStringLiteral("User Setttings"), twipsRect(240, 4020, 7140, 255));
     Label3 = label(this, "Label3", QStringLiteral("Username:"), twipsRect(240, 4380, 1500, 255));
     txtuser = place<QLineEdit>(this, "txtuser", twipsRect(1800, 4350, 3000, 315));
     txtuser->setEnabled(false);
@@ -110,7 +112,8 @@ Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
     txtpass = place<QLineEdit>(this, "txtpass", twipsRect(1800, 4770, 3000, 315));
     txtpass->setEchoMode(QLineEdit::Password);
     txtpass->setEnabled(false);
-    Label5 = label(this, "Label5", QStringLiteral("Account Type:"), twipsRect(240, 5220, 1500, 255));
+    Label5 =
+        label(this, "Label5", QStringLiteral("Account Type:"), twipsRect(240, 5220, 1500, 255));
     type_box = place<QComboBox>(this, "type_box", twipsRect(1800, 5190, 3000, 315));
     type_box->setEnabled(false);
     for (QLineEdit *box : {txtuser, txtpass})
@@ -141,15 +144,17 @@ Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
         {&Label16, "Label16", "- Can't change connection settings", 360, 8820},
     };
     for (const Line &l : lines)
-        *l.member = label(this, l.name, QString::fromLatin1(l.text), twipsRect(l.left, l.top, 4800, 240));
+        *l.member =
+            label(this, l.name, QString::fromLatin1(l.text), twipsRect(l.left, l.top, 4800, 240));
 
     ok_button = button(this, "ok_button", QStringLiteral("Save"), twipsRect(4920, 9120, 1200, 375));
     ok_button->setEnabled(false);
-    zbButtons_H2 = button(this, "zbButtons_H2", QStringLiteral("Done"),
-                          twipsRect(6180, 9120, 1200, 375));
+    zbButtons_H2 =
+        button(this, "zbButtons_H2", QStringLiteral("Done"), twipsRect(6180, 9120, 1200, 375));
     // Below the visible area: the save mode and its caption.
     save_type = label(this, "save_type", QStringLiteral("add"), twipsRect(1800, 9960, 1500, 255));
-    Label12 = label(this, "Label12", QStringLiteral("add or edit"), twipsRect(240, 9960, 1500, 255));
+    Label12 =
+        label(this, "Label12", QStringLiteral("add or edit"), twipsRect(240, 9960, 1500, 255));
 
     connect(lstdata, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_building && !lstdata->selectedItems().isEmpty())
@@ -345,8 +350,9 @@ void Form6::deleteClick()
     const QList<QListWidgetItem *> selected = lstdata->selectedItems();
     const QString name = deleteLoginName(selected.isEmpty() ? QString() : selected.first()->text());
     if (name == DefaultLoginName) {
-        showError(QStringLiteral("This user account cannot be deleted as it's the main user account "
-                                 "for the Keyward software"));
+        showError(
+            QStringLiteral("This user account cannot be deleted as it's the main user account "
+                           "for the Keyward software"));
         return;
     }
     if (name.isEmpty()) {

@@ -15,8 +15,7 @@ namespace {
 const QString DefaultAddress = QStringLiteral("192.168.0.251");
 const QString DefaultPort = QStringLiteral("2101");
 
-template<class W>
-W *place(QWidget *parent, const char *name, QRect rect)
+template<class W> W *place(QWidget *parent, const char *name, QRect rect)
 {
     auto *w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
@@ -64,17 +63,21 @@ settings::settings(ProgramContext &ctx, const QString &databasePath,
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.4);
     Label1->setFont(heading);
-    Label3 = label(this, "Label3", QStringLiteral("Tavlin IP Address:"), twipsRect(240, 720, 2040, 255));
+    Label3 =
+        label(this, "Label3", QStringLiteral("Tavlin IP Address:"), twipsRect(240, 720, 2040, 255));
     ip_address = place<QLineEdit>(this, "ip_address", twipsRect(2400, 690, 2760, 315));
-    Label4 = label(this, "Label4", QStringLiteral("Tavlin Port Number:"), twipsRect(240, 1200, 2040, 255));
+    Label4 = label(this, "Label4", QStringLiteral("Tavlin Port Number:"),
+                   twipsRect(240, 1200, 2040, 255));
     port_number = place<QLineEdit>(this, "port_number", twipsRect(2400, 1170, 2760, 315));
     Label2 = label(this, "Label2", QStringLiteral("Master Code:"), twipsRect(240, 1680, 2040, 255));
     master_code = place<QLineEdit>(this, "master_code", twipsRect(2400, 1650, 2760, 315));
-    Label5 = label(this, "Label5", QStringLiteral("Show User Codes:"), twipsRect(240, 2160, 2040, 255));
+    Label5 =
+        label(this, "Label5", QStringLiteral("Show User Codes:"), twipsRect(240, 2160, 2040, 255));
     show_codes = place<QComboBox>(this, "show_codes", twipsRect(2400, 2130, 2760, 315));
     Label6 = label(this, "Label6", QStringLiteral("Date Format:"), twipsRect(240, 2640, 2040, 255));
     date_format = place<QComboBox>(this, "date_format", twipsRect(2400, 2610, 2760, 315));
-    Label7 = label(this, "Label7", QStringLiteral("Email address:"), twipsRect(240, 3120, 2040, 255));
+    Label7 =
+        label(this, "Label7", QStringLiteral("Email address:"), twipsRect(240, 3120, 2040, 255));
     email_address = place<QLineEdit>(this, "email_address", twipsRect(2400, 3090, 2760, 315));
     Label7->hide();
     email_address->hide();
@@ -115,7 +118,9 @@ void settings::load()
 
     step([&] {
         dao::Recordset rs = table(QStringLiteral("KW_connection"));
-        step([&] { fill(rs, QStringLiteral("ip1"), [&](const QString &t) { ip_address->setText(t); }); });
+        step([&] {
+            fill(rs, QStringLiteral("ip1"), [&](const QString &t) { ip_address->setText(t); });
+        });
         step([&] {
             fill(rs, QStringLiteral("port1"), [&](const QString &t) { port_number->setText(t); });
         });
@@ -130,7 +135,8 @@ void settings::load()
             fill(rs, QStringLiteral("master1"), [&](const QString &t) { master_code->setText(t); });
         });
         step([&] {
-            const bool yes = rs.Field(QStringLiteral("show_code1")).toString() == QLatin1String("1");
+            const bool yes =
+                rs.Field(QStringLiteral("show_code1")).toString() == QLatin1String("1");
             show_codes->setCurrentIndex(yes ? 0 : 1);
         });
     });
@@ -161,9 +167,8 @@ void settings::okButtonClick()
             const QString ip = ip_address->text();
             const QString port = port_number->text();
             step([&] { rs.SetField(QStringLiteral("ip1"), ip.isEmpty() ? DefaultAddress : ip); });
-            step([&] {
-                rs.SetField(QStringLiteral("port1"), port.isEmpty() ? DefaultPort : port);
-            });
+            step(
+                [&] { rs.SetField(QStringLiteral("port1"), port.isEmpty() ? DefaultPort : port); });
         });
     });
     step([&] {

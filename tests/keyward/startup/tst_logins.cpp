@@ -113,11 +113,15 @@ private slots:
         QTest::addColumn<QString>("pass");
         QTest::addColumn<int>("typeIndex");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no name") << "" << "p" << 0 << "You forgot to enter in a username";
-        QTest::newRow("no password") << "bob" << "" << 0 << "You forgot to enter in a password";
-        QTest::newRow("no type") << "bob" << "p" << -1
+        QTest::newRow("no name") << ""
+                                 << "p" << 0 << "You forgot to enter in a username";
+        QTest::newRow("no password") << "bob"
+                                     << "" << 0 << "You forgot to enter in a password";
+        QTest::newRow("no type") << "bob"
+                                 << "p" << -1
                                  << "You forgot to select the account type for this user";
-        QTest::newRow("quilt taken") << "quilt" << "x" << 1 << Taken;
+        QTest::newRow("quilt taken") << "quilt"
+                                     << "x" << 1 << Taken;
     }
     void addingRefusals()
     {

@@ -2,14 +2,15 @@
 // Helpers of the logins, password and settings tests: a site file with the new site's rows,
 // made straight through SQLCipher, and answering modal windows as a user would.
 #include "keyward/startup/message_window.h"
+#include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -21,9 +22,9 @@ namespace testsite {
 
 inline const QString Password = QStringLiteral("2049513092417");
 
-// A site file of the new site's rows made by hand: the default login quilt/quilt (stored as a hash, no type), the
-// panel's default address, the factory master code. `withType` false leaves out the logins'
-// type column, as in a file of an older version.
+// A site file of the new site's rows made by hand: the default login quilt/quilt (stored as a hash,
+// no type), the panel's default address, the factory master code. `withType` false leaves out the
+// logins' type column, as in a file of an older version.
 inline bool make(const QString &path, bool withType = true)
 {
     sqlite3 *db = nullptr;
@@ -33,40 +34,39 @@ inline bool make(const QString &path, bool withType = true)
     const QByteArray key = Password.toUtf8();
     sqlite3_key(db, key.constData(), int(key.size()));
     QString sql = QStringLiteral("BEGIN;");
-    sql += withType ? QStringLiteral("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                     "username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE, "
-                                     "type TEXT COLLATE NOCASE);")
-                    : QStringLiteral("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                     "username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE);");
+    sql += withType
+               ? QStringLiteral("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE, "
+                                "type TEXT COLLATE NOCASE);")
+               : QStringLiteral("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE);");
     sql += QStringLiteral("INSERT INTO KW_logins (username, password) VALUES ('quilt', '%1');")
                .arg(dao::hashPassword(QStringLiteral("quilt")));
-    sql += QStringLiteral(
-        "CREATE TABLE KW_connection (ID INTEGER PRIMARY KEY AUTOINCREMENT, ip1 TEXT COLLATE NOCASE, "
-        "port1 TEXT COLLATE NOCASE, connection_name1 TEXT COLLATE NOCASE);"
-        "INSERT INTO KW_connection (ip1, port1, connection_name1) "
-        "VALUES ('192.168.0.251', '2101', 'Tavlin');"
-        "CREATE TABLE KW_master_codes (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "master1 TEXT COLLATE NOCASE, show_code1 TEXT COLLATE NOCASE, "
-        "date_format TEXT COLLATE NOCASE);"
-        "INSERT INTO KW_master_codes (ID, master1, show_code1, date_format) "
-        "VALUES (2, '583914', '1', 'DD/MM/YY');"
-        "CREATE TABLE KW_Future (ID INTEGER PRIMARY KEY AUTOINCREMENT, Future1 TEXT COLLATE NOCASE);"
-        "CREATE TABLE KW_users (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-        "user_number TEXT COLLATE NOCASE, user_code TEXT COLLATE NOCASE);"
-        "COMMIT;");
+    sql += QStringLiteral("CREATE TABLE KW_connection (ID INTEGER PRIMARY KEY AUTOINCREMENT, ip1 "
+                          "TEXT COLLATE NOCASE, "
+                          "port1 TEXT COLLATE NOCASE, connection_name1 TEXT COLLATE NOCASE);"
+                          "INSERT INTO KW_connection (ip1, port1, connection_name1) "
+                          "VALUES ('192.168.0.251', '2101', 'Tavlin');"
+                          "CREATE TABLE KW_master_codes (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "master1 TEXT COLLATE NOCASE, show_code1 TEXT COLLATE NOCASE, "
+                          "date_format TEXT COLLATE NOCASE);"
+                          "INSERT INTO KW_master_codes (ID, master1, show_code1, date_format) "
+                          "VALUES (2, '583914', '1', 'DD/MM/YY');"
+                          "CREATE TABLE KW_Future (ID INTEGER PRIMARY KEY AUTOINCREMENT, Future1 "
+                          "TEXT COLLATE NOCASE);"
+                          "CREATE TABLE KW_users (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "user_number TEXT COLLATE NOCASE, user_code TEXT COLLATE NOCASE);"
+                          "COMMIT;");
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_close(db);
     return rc == SQLITE_OK;
 }
 
-// A new site file: a copy of the template the build made.
+// A new site file, written from the template Keyward carries.
 inline bool fromTemplate(const QString &path)
 {
-    const QString source = QStringLiteral(KW_PROGRAM_DIR "/databases/Default.mdb");
     QFile::remove(path);
-    if (!QFile::copy(source, path))
-        return false;
-    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return writeTemplateDatabase(path);
 }
 
 inline dao::Database open(const QString &path)
@@ -92,8 +92,7 @@ inline QStringList rows(const QString &path, const QString &sql, const QStringLi
 } // namespace testsite
 
 // Answers the next modal window of type W (polled while the caller's modal loop runs).
-template<class W>
-void whenModal(std::function<void(W *)> answer)
+template<class W> void whenModal(std::function<void(W *)> answer)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
