@@ -41,7 +41,9 @@ public:
 class Messager
 {
 public:
-    explicit Messager(RecordingSink *sink = nullptr) : m(new cAppMessager), m_sink(sink)
+    explicit Messager(RecordingSink *sink = nullptr)
+        : m(new cAppMessager)
+        , m_sink(sink)
     {
         if (sink) {
             m->FindConnectionPoint(Postwick2::DIID___cAppMessager, m_point.putTyped());

@@ -34,7 +34,8 @@ private slots:
         prox::sendExit(m);
         QTest::qWait(10);
         QCOMPARE(spy.count(), 0);
-        QCOMPARE(registry::GetSetting("AppMessage", "Handles", "KW", "none"), QStringLiteral("none"));
+        QCOMPARE(registry::GetSetting("AppMessage", "Handles", "KW", "none"),
+                 QStringLiteral("none"));
     }
 
     void loginAndMainWindowObjects()
@@ -50,13 +51,13 @@ private slots:
         main.listen(QStringLiteral("KW"));
         const QString published = registry::GetSetting("AppMessage", "Handles", "KW");
 
+        // A sender that does not listen: a listening one would become the receiver itself.
         AppMessenger sender;
-        sender.listen(QStringLiteral("Other"));
         sender.send(QStringLiteral("KW"), QStringLiteral("hello"));
         // Asynchronous: not yet.
         QCOMPARE(mainSpy.count(), 0);
         QTRY_COMPARE(mainSpy.count(), 1);
-        QCOMPARE(mainSpy.at(0).at(0).toString(), QStringLiteral("Other"));
+        QCOMPARE(mainSpy.at(0).at(0).toString(), QString());
         QCOMPARE(mainSpy.at(0).at(1).toString(), QStringLiteral("hello"));
         QCOMPARE(loginSpy.count(), 0);
 
@@ -65,7 +66,7 @@ private slots:
         QCOMPARE(registry::GetSetting("AppMessage", "Handles", "KW"), published);
         // The main window's object stays the receiver.
         sender.send(QStringLiteral("KW"), QStringLiteral("again"));
-        QTRY_COMPARE(mainSpy.count(), 1);
+        QTRY_COMPARE(mainSpy.count(), 2);
         QVERIFY(unregisterPostwick2ForTests());
     }
 
@@ -80,16 +81,19 @@ private slots:
         QVERIFY(kw.created());
         QString prox_reply;
         connect(&kw, &AppMessenger::NewMessage, this,
-                [&](const QString &from, const QString &text) { prox::takeAnswer(from, text, prox_reply); });
+                [&](const QString &from, const QString &text) {
+                    prox::takeAnswer(from, text, prox_reply);
+                });
         kw.listen(QStringLiteral("KW"));
         QVERIFY(prox::start(folder.path()));
 
         // Until it listens the code texts reach no one; keep sending until it answers.
-        QTRY_VERIFY_WITH_TIMEOUT((prox::sendCode(kw, QStringLiteral("123456")), !prox_reply.isEmpty()),
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (prox::sendCode(kw, QStringLiteral("123456")), !prox_reply.isEmpty()), 30000);
         QCOMPARE(prox_reply, QStringLiteral("010203040506"));
         prox::sendCode(kw, QStringLiteral("54321"));
-        QTRY_COMPARE_WITH_TIMEOUT(prox_reply, QStringLiteral("Keypad Pin must be 5 Characters"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(prox_reply, QStringLiteral("Keypad Pin must be 5 Characters"),
+                                  30000);
 
         // Messages from other keys leave the last answer.
         QVERIFY(!prox::takeAnswer(QStringLiteral("Other"), QStringLiteral("x"), prox_reply));

@@ -41,8 +41,10 @@ private slots:
         // Keyed before listening publishes "0"; listening publishes the control's handle.
         a->put_ApplicationKey(QStringLiteral("Zero"));
         QCOMPARE(published(QStringLiteral("Zero")), QStringLiteral("0"));
-        QCOMPARE(a->SendAppMessage(QStringLiteral("Zero"), QStringLiteral("x")), SendErrorInvalidApp);
-        QCOMPARE(a->SendAppMessage(QStringLiteral("Never"), QStringLiteral("x")), SendErrorInvalidApp);
+        QCOMPARE(a->SendAppMessage(QStringLiteral("Zero"), QStringLiteral("x")),
+                 SendErrorInvalidApp);
+        QCOMPARE(a->SendAppMessage(QStringLiteral("Never"), QStringLiteral("x")),
+                 SendErrorInvalidApp);
         QVERIFY(!a->AppRunning(QStringLiteral("Never")));
         QCOMPARE(a->GetHandle(QStringLiteral("Never")), 0);
 
@@ -66,7 +68,8 @@ private slots:
         QCOMPARE(a->GetHandle(QStringLiteral("Huge")), 0);
         registry::SaveSetting(QStringLiteral("AppMessage"), QStringLiteral("Handles"),
                               QStringLiteral("Text"), QStringLiteral("abc"));
-        QCOMPARE(a->SendAppMessage(QStringLiteral("Text"), QStringLiteral("x")), SendErrorInvalidApp);
+        QCOMPARE(a->SendAppMessage(QStringLiteral("Text"), QStringLiteral("x")),
+                 SendErrorInvalidApp);
     }
 
     void modes()
@@ -78,7 +81,8 @@ private slots:
         s->put_ApplicationKey(QStringLiteral("Sender"));
 
         // Omitted: asynchronous, so nothing has arrived when the call returns.
-        QCOMPARE(s->SendAppMessage(QStringLiteral("KW"), QStringLiteral("async")), SendErrorNoError);
+        QCOMPARE(s->SendAppMessage(QStringLiteral("KW"), QStringLiteral("async")),
+                 SendErrorNoError);
         QCOMPARE(sink.received.size(), 0);
         QCOMPARE(r->queuedCount(), 1);
         QTRY_COMPARE(sink.received.size(), 1);
@@ -93,11 +97,13 @@ private slots:
 
         // -1 follows ThreadMode.
         s->put_ThreadMode(ThreadSync);
-        QCOMPARE(s->SendAppMessage(QStringLiteral("KW"), QStringLiteral("prop"), -1), SendErrorNoError);
+        QCOMPARE(s->SendAppMessage(QStringLiteral("KW"), QStringLiteral("prop"), -1),
+                 SendErrorNoError);
         QCOMPARE(sink.received.size(), 3);
 
         // Any other mode sends nothing.
-        QCOMPARE(s->SendAppMessage(QStringLiteral("KW"), QStringLiteral("five"), 5), SendErrorNoError);
+        QCOMPARE(s->SendAppMessage(QStringLiteral("KW"), QStringLiteral("five"), 5),
+                 SendErrorNoError);
         QCOMPARE(r->queuedCount(), -1);
         QTest::qWait(20);
         QCOMPARE(sink.received.size(), 3);
@@ -108,16 +114,26 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("message"); // empty `from`: no event
-        QTest::newRow("bars in message") << QByteArray("1|KW|a|b") << "KW" << "a|b";
-        QTest::newRow("empty message") << QByteArray("1|KW|") << "KW" << "";
-        QTest::newRow("probe") << QByteArray("???ALIVE???") << "" << "";
-        QTest::newRow("two fields") << QByteArray("KW|x") << "" << "";
-        QTest::newRow("probe as message") << QByteArray("1|KW|???ALIVE???") << "" << "";
-        QTest::newRow("mode 2") << QByteArray("2|KW|x") << "" << "";
-        QTest::newRow("mode too large") << QByteArray("4294967297|KW|x") << "" << "";
-        QTest::newRow("leading number") << QByteArray("1abc|KW|x") << "KW" << "x";
-        QTest::newRow("no number counts 0 (queued)") << QByteArray("x|KW|y") << "KW" << "y";
-        QTest::newRow("Latin-1") << QByteArray("1|KW|\xe9t\xe9") << "KW" << QString::fromLatin1("\xe9t\xe9");
+        QTest::newRow("bars in message") << QByteArray("1|KW|a|b") << "KW"
+                                         << "a|b";
+        QTest::newRow("empty message") << QByteArray("1|KW|") << "KW"
+                                       << "";
+        QTest::newRow("probe") << QByteArray("???ALIVE???") << ""
+                               << "";
+        QTest::newRow("two fields") << QByteArray("KW|x") << ""
+                                    << "";
+        QTest::newRow("probe as message") << QByteArray("1|KW|???ALIVE???") << ""
+                                          << "";
+        QTest::newRow("mode 2") << QByteArray("2|KW|x") << ""
+                                << "";
+        QTest::newRow("mode too large") << QByteArray("4294967297|KW|x") << ""
+                                        << "";
+        QTest::newRow("leading number") << QByteArray("1abc|KW|x") << "KW"
+                                        << "x";
+        QTest::newRow("no number counts 0 (queued)") << QByteArray("x|KW|y") << "KW"
+                                                     << "y";
+        QTest::newRow("Latin-1") << QByteArray("1|KW|\xe9t\xe9") << "KW"
+                                 << QString::fromLatin1("\xe9t\xe9");
         const QByteArray longText = "1|KW|" + QByteArray(145, 'm');
         QTest::newRow("150 characters") << longText << "KW" << QString(94, QLatin1Char('m'));
     }
@@ -314,7 +330,8 @@ private slots:
         const winmsg::HWND control = a->controlHandle();
         QVERIFY(winmsg::DestroyWindow(control));
         QCOMPARE(a->SendAppMessage(QStringLiteral("Stale"), QStringLiteral("x")), SendErrorOther);
-        QCOMPARE(a->SendAppMessage(QStringLiteral("Stale"), QStringLiteral("x"), ThreadSync), SendErrorOther);
+        QCOMPARE(a->SendAppMessage(QStringLiteral("Stale"), QStringLiteral("x"), ThreadSync),
+                 SendErrorOther);
         QVERIFY(!a->AppRunning(QStringLiteral("Stale")));
         // A later good send is not spoilt by the earlier error.
         Messager b;
@@ -349,8 +366,10 @@ private slots:
             QByteArray text(length, Qt::Uninitialized);
             for (char &c : text) {
                 const quint32 pick = rng.bounded(10);
-                c = pick == 0 ? '|' : pick == 1 ? '\0' : pick == 2 ? char('0' + rng.bounded(10))
-                                                                   : char(rng.bounded(256));
+                c = pick == 0   ? '|'
+                    : pick == 1 ? '\0'
+                    : pick == 2 ? char('0' + rng.bounded(10))
+                                : char(rng.bounded(256));
             }
             if (round % 7 == 0)
                 text.prepend(QByteArray::number(rng.generate64()) + "|");

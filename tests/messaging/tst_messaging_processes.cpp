@@ -56,11 +56,13 @@ private slots:
         QProcess plugin;
         QVERIFY(startPlugin(plugin, QStringLiteral("ProxCode")));
         Messager &kw = *m_kw;
-        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QStringLiteral("123456")), SendErrorNoError);
+        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QStringLiteral("123456")),
+                 SendErrorNoError);
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.received.size(), 1, 30000);
         QCOMPARE(m_sink.received.at(0),
                  qMakePair(QStringLiteral("ProxCode"), QStringLiteral("010203040506")));
-        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QStringLiteral("12345")), SendErrorNoError);
+        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QStringLiteral("12345")),
+                 SendErrorNoError);
         QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QString()), SendErrorNoError);
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.received.size(), 3, 30000);
         QCOMPARE(m_sink.received.at(1).second, QStringLiteral("Keypad Pin must be 5 Characters"));
@@ -77,8 +79,10 @@ private slots:
         QCOMPARE(plugin.exitCode(), 0);
         QCOMPARE(kw->GetHandle(QStringLiteral("ProxCode")), theirs);
         QVERIFY(!winmsg::IsWindow(theirs));
-        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QStringLiteral("1")), SendErrorOther);
-        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QStringLiteral("1"), ThreadSync), SendErrorOther);
+        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QStringLiteral("1")),
+                 SendErrorOther);
+        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxCode"), QStringLiteral("1"), ThreadSync),
+                 SendErrorOther);
         QVERIFY(!kw->AppRunning(QStringLiteral("ProxCode")));
     }
 
@@ -89,13 +93,15 @@ private slots:
         QProcess plugin;
         QVERIFY(startPlugin(plugin, QStringLiteral("ProxSync"), {"--sync"}));
         Messager &kw = *m_kw;
-        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxSync"), QStringLiteral("654321"), ThreadSync),
-                 SendErrorNoError);
+        QCOMPARE(
+            kw->SendAppMessage(QStringLiteral("ProxSync"), QStringLiteral("654321"), ThreadSync),
+            SendErrorNoError);
         QCOMPARE(m_sink.received.size(), 1);
         QCOMPARE(m_sink.received.at(0),
                  qMakePair(QStringLiteral("ProxSync"), QStringLiteral("060504030201")));
         // Asynchronous out, synchronous back: the answer arrives later, raised at once here.
-        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxSync"), QStringLiteral("111111")), SendErrorNoError);
+        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxSync"), QStringLiteral("111111")),
+                 SendErrorNoError);
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.received.size(), 2, 30000);
         QCOMPARE(m_sink.received.at(1).second, QStringLiteral("010101010101"));
         stop(plugin, kw, QStringLiteral("ProxSync"));
@@ -119,7 +125,8 @@ private slots:
             if (text.contains("exit"))
                 continue;
             if (round % 2)
-                winmsg::SendMessage(target, winmsg::WM_SETTEXT, 0, winmsg::LPARAM(text.constData()));
+                winmsg::SendMessage(target, winmsg::WM_SETTEXT, 0,
+                                    winmsg::LPARAM(text.constData()));
             else
                 winmsg::SendMessageTimeout(target, winmsg::WM_SETTEXT, 0,
                                            winmsg::LPARAM(text.constData()), 5000, nullptr);
@@ -127,8 +134,8 @@ private slots:
         }
 
         // Arbitrary bytes at its socket: broken frames, huge lengths, half frames left open.
-        const QString socketPath = winmsg::privateFolderPath() + "/s"
-                                   + QString::number(quint32(target) >> 10);
+        const QString socketPath =
+            winmsg::privateFolderPath() + "/s" + QString::number(quint32(target) >> 10);
         QVERIFY(QFile::exists(socketPath));
         for (int round = 0; round < 200; ++round) {
             QLocalSocket s;
@@ -166,8 +173,8 @@ private slots:
             r.msg = winmsg::WM_GETTEXT;
             r.wParam = 100;
             s.write(winmsg::wire::encode(r));
-            QTRY_VERIFY_WITH_TIMEOUT(s.bytesAvailable() >= winmsg::wire::AnswerSize
-                                         || (s.waitForReadyRead(10), false),
+            QTRY_VERIFY_WITH_TIMEOUT(s.bytesAvailable() >= winmsg::wire::AnswerSize ||
+                                         (s.waitForReadyRead(10), false),
                                      30000);
             QCOMPARE(int(s.read(1).at(0)), int(winmsg::wire::Refused));
         }

@@ -29,7 +29,8 @@ private slots:
     void notRegistered()
     {
         void *object = reinterpret_cast<void *>(1);
-        QCOMPARE(CoCreateInstance(CLSID_cAppMessager, IID__cAppMessager, &object), REGDB_E_CLASSNOTREG);
+        QCOMPARE(CoCreateInstance(CLSID_cAppMessager, IID__cAppMessager, &object),
+                 REGDB_E_CLASSNOTREG);
         QVERIFY(object == nullptr);
         QVERIFY(classLibrary(CLSID_cAppMessager).isEmpty());
     }
@@ -79,8 +80,8 @@ private slots:
         QVERIFY(canUnload);
         QCOMPARE(canUnload(), S_FALSE);
         // Only the library's four exports are visible.
-        QVERIFY(lib.resolve("DllGetClassObject") && lib.resolve("DllRegisterServer")
-                && lib.resolve("DllUnregisterServer"));
+        QVERIFY(lib.resolve("DllGetClassObject") && lib.resolve("DllRegisterServer") &&
+                lib.resolve("DllUnregisterServer"));
         QVERIFY(!lib.resolve("_ZN6winmsg11SendMessageEijyx"));
     }
 
@@ -89,7 +90,8 @@ private slots:
         QVERIFY(unregisterPostwick2ForTests());
         QVERIFY(classLibrary(CLSID_cAppMessager).isEmpty());
         Ptr<_cAppMessager> m;
-        QCOMPARE(CoCreateInstance(CLSID_cAppMessager, IID__cAppMessager, m.put()), REGDB_E_CLASSNOTREG);
+        QCOMPARE(CoCreateInstance(CLSID_cAppMessager, IID__cAppMessager, m.put()),
+                 REGDB_E_CLASSNOTREG);
         QVERIFY(!m);
     }
 
@@ -98,7 +100,8 @@ private slots:
         // A table entry naming a missing file, or a file that is no library.
         QCOMPARE(registerClass(CLSID_cAppMessager, m_config.filePath("missing.so"), "x"), S_OK);
         Ptr<_cAppMessager> m;
-        QCOMPARE(CoCreateInstance(CLSID_cAppMessager, IID__cAppMessager, m.put()), CO_E_DLLNOTFOUND);
+        QCOMPARE(CoCreateInstance(CLSID_cAppMessager, IID__cAppMessager, m.put()),
+                 CO_E_DLLNOTFOUND);
         QVERIFY(!m);
         QCOMPARE(unregisterClass(CLSID_cAppMessager), S_OK);
 

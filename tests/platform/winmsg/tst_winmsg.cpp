@@ -73,7 +73,8 @@ private slots:
         QCOMPARE(send(child, "via proc"), LRESULT(101));
         QCOMPARE(g_seen, QList<QByteArray>{"via proc"});
         LRESULT answer = 0;
-        QCOMPARE(SendMessageTimeout(child, WM_SETTEXT, 0, LPARAM("timed"), 100, &answer), LRESULT(1));
+        QCOMPARE(SendMessageTimeout(child, WM_SETTEXT, 0, LPARAM("timed"), 100, &answer),
+                 LRESULT(1));
         QCOMPARE(answer, LRESULT(101));
 
         // Destroying the parent destroys the child; sends then fail with a window error.
@@ -82,7 +83,8 @@ private slots:
         QCOMPARE(send(child, "gone"), LRESULT(0));
         QCOMPARE(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
         SetLastError(0);
-        QCOMPARE(SendMessageTimeout(child, WM_SETTEXT, 0, LPARAM("gone"), 100, &answer), LRESULT(0));
+        QCOMPARE(SendMessageTimeout(child, WM_SETTEXT, 0, LPARAM("gone"), 100, &answer),
+                 LRESULT(0));
         QCOMPARE(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
         QVERIFY(!DestroyWindow(child));
         QCOMPARE(send(0, "none"), LRESULT(0));
@@ -206,8 +208,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("private");
         QVERIFY(QDir().mkdir(path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther);
         QString why;
         // Owned by this user with wide rights: narrowed to 0700.
         QVERIFY(checkPrivateFolder(path, uint(::geteuid()), &why));
