@@ -2,6 +2,7 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/main_window/prox_plugin.h"
+#include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/app_messenger.h"
@@ -104,6 +105,7 @@ Main::Main(ProgramContext &context)
     buildMenus();
     buildTimers();
     buildPeopleArea();
+    installEventLog(*this);
     setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
 }
 

@@ -16,6 +16,13 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QTimer;
+class QLineEdit;
+class QCheckBox;
+class QListWidget;
+class QPlainTextEdit;
+class QComboBox;
+class Pelk_Button;
+struct PanelReply;
 
 // A timer's interval as the original sets it: 0 stops it, any other value (re)starts it.
 void setTimerInterval(QTimer *timer, int ms);
@@ -169,6 +176,46 @@ public:
     // Read by check_master_code: whether the record panel's "Cancel" is enabled.
     bool cancelEnabled() const;
     // Members of the user list and record panel go below.
+    // User list and search (user_list.cpp).
+    QLineEdit *txtSearch = nullptr;
+    QCheckBox *Check1 = nullptr; // "Show All"
+    QLabel *Label35 = nullptr;
+    QListWidget *lstdata = nullptr;
+    void Check1_Click();
+    void txtSearch_Change();
+    void showVersionBox();
+    // Record panel (record_panel.cpp).
+    QFrame *content = nullptr;
+    QLineEdit *txtFirstName = nullptr;
+    QLineEdit *txtLastName = nullptr;
+    QLineEdit *txtMiddleName = nullptr;
+    QLineEdit *txtPhone = nullptr;
+    QLineEdit *txtfax = nullptr;
+    QLineEdit *txtemail = nullptr;
+    QPlainTextEdit *txtNotes = nullptr;
+    QComboBox *user_numbers = nullptr;
+    QLineEdit *user_code = nullptr;
+    QCheckBox *area1_tick = nullptr, *area2_tick = nullptr, *area3_tick = nullptr,
+              *area4_tick = nullptr, *area5_tick = nullptr, *area6_tick = nullptr,
+              *area7_tick = nullptr, *area8_tick = nullptr;
+    QCheckBox *areaTicks[8] = {};
+    Pelk_Button *add_button = nullptr; // "New User"
+    Pelk_Button *cmdEdit = nullptr;    // "Edit User"
+    Pelk_Button *delete_ = nullptr;    // "Delete User" (objectName "delete")
+    Pelk_Button *cancel = nullptr;
+    Pelk_Button *cmdsave = nullptr; // "Save"
+    void lstdata_Click();
+    void cancel_Click();
+    // The row the last selection read (its ID), which Edit, Save and Delete work on whatever
+    // listings and searches came since.
+    QVariant selectedRowId;
+    dao::Recordset selectedRow() const;
+    void user_code_Change();
+    // Saving and deleting (user_records.cpp).
+    void cmdsave_Click();
+    void delete_Click();
+    // The panel's programming-mode and "CU" replies, one decoded reply at a time.
+    void peopleReply(const PanelReply &reply);
     // ---- end of people ----
 
 protected:
