@@ -3,6 +3,7 @@
 #include "tst_people_fixture.h"
 
 #include "keyward/main_window/user_numbers.h"
+#include "keyward/panel/random_code_windows.h"
 #include "keyward/panel/user_code_commands.h"
 #include "keyward/startup/login_window.h"
 
@@ -68,6 +69,10 @@ private slots:
         QCOMPARE(road.entries(), QStringList{"Ann Smith (User 012)"});
         QCOMPARE(m.Label31->text(), QStringLiteral("1"));
         QVERIFY(!isItemEnabled(*m.user_numbers, 12));
+        // The random-code window marks the number in use with the person's name.
+        QCheckBox *box = m.form4->get().Check1.value(12);
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("User 012 (Ann Smith)"));
 
         road.panel.send(reply("CU012"));
         QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
