@@ -209,6 +209,77 @@ private slots:
         QVERIFY(!isItemEnabled(*m.user_numbers, 21));
     }
 
+    void selectionNewEditAndCancel()
+    {
+        Road road;
+        addUser(road.site, "Kim", "Ash", "007", "111111", "11111111");
+        addUser(road.site, "Lou", "Birch", "008", "222222", "101");
+        addUser(road.site, "Max", "Cole", "009");
+        {
+            dao::Recordset rs = open(road.site).OpenRecordset("KW_users");
+            rs.Edit();
+            rs.SetField("middle_name", "Q");
+            rs.SetField("Future_1", "keyholder");
+            rs.Update();
+        }
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+
+        // Columns without value empty their boxes; a short area text clears the rest.
+        QVERIFY(road.pick("007"));
+        QCOMPARE(m.txtMiddleName->text(), QStringLiteral("Q"));
+        QVERIFY(road.pick("008"));
+        QCOMPARE(m.txtMiddleName->text(), QString());
+        QCOMPARE(m.txtNotes->toPlainText(), QString());
+        QVERIFY(m.area1_tick->isChecked() && !m.area2_tick->isChecked() &&
+                m.area3_tick->isChecked() && !m.area4_tick->isChecked());
+
+        // A row removed by someone else shows nobody's data.
+        open(road.site).Execute("DELETE FROM KW_users WHERE user_number = ?", {"009"});
+        QVERIFY(road.pick("009"));
+        QCOMPARE(m.txtFirstName->text(), QString());
+        QCOMPARE(m.user_code->text(), QString());
+        QCOMPARE(m.user_numbers->currentText(), QString());
+
+        // Not connected: the message, and the panel as it was.
+        m.Winsock1->close();
+        QVERIFY(road.pick("007"));
+        emit m.add_button->Click();
+        emit m.cmdEdit->Click();
+        QCOMPARE(hand.titles(), (QStringList{"Connection...", "Connection..."}));
+        QVERIFY(hand.shown[0].text.endsWith("before you can add a user."));
+        QVERIFY(hand.shown[1].text.endsWith("before you can Edit a user."));
+        QVERIFY(!m.adding && !m.editing);
+        QVERIFY(!m.txtFirstName->isEnabled());
+        QVERIFY(m.check_master_code->isActive());
+
+        // Connected again: Edit, then Cancel empties the panel and leaves the flags.
+        m.Connect_to_tavlin();
+        QTRY_VERIFY(m.Winsock1->isConnected());
+        QVERIFY(road.pick("007"));
+        emit m.cmdEdit->Click();
+        QVERIFY(m.editing);
+        QVERIFY(m.txtFirstName->isEnabled() && m.cancel->isEnabled());
+        QVERIFY(!m.lstdata->isEnabled() && !m.txtSearch->isEnabled());
+        emit m.cancel->Click();
+        QVERIFY(m.editing);
+        QVERIFY(!m.check_master_code->isActive());
+        QCOMPARE(m.txtFirstName->text(), QString());
+        QVERIFY(!m.txtFirstName->isEnabled() && !m.cmdsave->isEnabled());
+        QVERIFY(m.lstdata->isEnabled() && m.add_button->isEnabled());
+        QCOMPARE(road.entries().size(), 2);
+
+        // Text boxes hold no more than their column does.
+        emit m.add_button->Click();
+        m.txtemail->setText(QString(60, 'e'));
+        m.txtNotes->setPlainText(QString(60, 'n'));
+        m.user_code->setText("1234567890");
+        QCOMPARE(m.txtemail->text().size(), 50);
+        QCOMPARE(m.txtNotes->toPlainText().size(), 50);
+        QCOMPARE(m.user_code->text(), QStringLiteral("12345678"));
+    }
+
     void deleteClearsTheCodeAndTheRow()
     {
         Road road;
