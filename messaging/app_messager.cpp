@@ -33,9 +33,9 @@ cAppMessager::~cAppMessager()
     // Delete the published value only while it is still this instance's: another instance
     // under the same key may have published its own handle since.
     try {
-        if (!ApplicationKey.isEmpty()
-            && registry::GetSetting(Store, Handles, ApplicationKey, QStringLiteral("0"))
-                   == QString::number(ControlHandle))
+        if (!ApplicationKey.isEmpty() &&
+            registry::GetSetting(Store, Handles, ApplicationKey, QStringLiteral("0")) ==
+                QString::number(ControlHandle))
             registry::DeleteSetting(Store, Handles, ApplicationKey);
     } catch (...) {
     }
@@ -140,12 +140,14 @@ winmsg::HWND cAppMessager::CreateWindows()
     winmsg::RegisterClass(QStringLiteral("AppMess"),
                           mAppMessager::FunctionAddress(&mAppMessager::AppWindowProc));
     LogEvent(QStringLiteral("Registering Class..."));
-    WindowHandle = winmsg::CreateWindow(QStringLiteral("AppMess"), QByteArrayLiteral("App Messager"));
+    WindowHandle =
+        winmsg::CreateWindow(QStringLiteral("AppMess"), QByteArrayLiteral("App Messager"));
     LogEvent(QStringLiteral("Create Form Handle = ") + QString::number(WindowHandle));
-    const winmsg::HWND control = winmsg::CreateWindow(QStringLiteral("STATIC"),
-                                                      QByteArrayLiteral("BLANK"), WindowHandle);
+    const winmsg::HWND control =
+        winmsg::CreateWindow(QStringLiteral("STATIC"), QByteArrayLiteral("BLANK"), WindowHandle);
     LogEvent(QStringLiteral("Create Control Handle = ") + QString::number(control));
-    mAppMessager::SetOldControlProc(winmsg::SetWindowProc(control, &mAppMessager::ControlWindowProc));
+    mAppMessager::SetOldControlProc(
+        winmsg::SetWindowProc(control, &mAppMessager::ControlWindowProc));
     LogEvent(QStringLiteral("Subclass Control.."));
     return control;
 }
@@ -154,9 +156,8 @@ qint32 cAppMessager::GetHandle(const QString &AppKey)
 {
     try {
         bool ok = false;
-        const qint32 h = registry::GetSetting(Store, Handles, AppKey, QStringLiteral("0"))
-                             .trimmed()
-                             .toInt(&ok);
+        const qint32 h =
+            registry::GetSetting(Store, Handles, AppKey, QStringLiteral("0")).trimmed().toInt(&ok);
         return ok ? h : 0;
     } catch (...) {
         return 0;
@@ -166,8 +167,8 @@ qint32 cAppMessager::GetHandle(const QString &AppKey)
 eSendErrors cAppMessager::SendAppMessage(const QString &pstrSendToApp, const QString &pstrMessage,
                                          qint32 pThreadMode)
 {
-    const QString call = QStringLiteral("SendAppMessage(") + pstrSendToApp + QLatin1Char(',')
-                         + pstrMessage + QLatin1Char(')');
+    const QString call = QStringLiteral("SendAppMessage(") + pstrSendToApp + QLatin1Char(',') +
+                         pstrMessage + QLatin1Char(')');
     LogEvent(call);
     const winmsg::HWND handle = GetHandle(pstrSendToApp);
     LogEvent(call + QStringLiteral(" Handle = ") + QString::number(handle));
@@ -178,15 +179,13 @@ eSendErrors cAppMessager::SendAppMessage(const QString &pstrSendToApp, const QSt
     const qint32 mode = pThreadMode == -1 ? qint32(ThreadMode) : pThreadMode;
     if (mode == ThreadSync) {
         LogEvent(QStringLiteral("Sending Message Sync"));
-        const QByteArray text = (QStringLiteral("1|") + ApplicationKey + QLatin1Char('|')
-                                 + pstrMessage)
-                                    .toLatin1();
+        const QByteArray text =
+            (QStringLiteral("1|") + ApplicationKey + QLatin1Char('|') + pstrMessage).toLatin1();
         winmsg::SendMessage(handle, winmsg::WM_SETTEXT, 0, winmsg::LPARAM(text.constData()));
     } else if (mode == ThreadAsync) {
         LogEvent(QStringLiteral("Sending Message Async"));
-        const QByteArray text = (QStringLiteral("0|") + ApplicationKey + QLatin1Char('|')
-                                 + pstrMessage)
-                                    .toLatin1();
+        const QByteArray text =
+            (QStringLiteral("0|") + ApplicationKey + QLatin1Char('|') + pstrMessage).toLatin1();
         winmsg::LRESULT ignored = 0;
         winmsg::SendMessageTimeout(handle, winmsg::WM_SETTEXT, 0, winmsg::LPARAM(text.constData()),
                                    quint32(Timeout), &ignored);
@@ -204,8 +203,8 @@ bool cAppMessager::AppRunning(const QString &AppKey)
         const winmsg::HWND handle = GetHandle(AppKey);
         if (handle == 0)
             return false;
-        const winmsg::LRESULT answer = winmsg::SendMessage(handle, winmsg::WM_SETTEXT, 0,
-                                                           winmsg::LPARAM(mAppMessager::AliveProbe));
+        const winmsg::LRESULT answer = winmsg::SendMessage(
+            handle, winmsg::WM_SETTEXT, 0, winmsg::LPARAM(mAppMessager::AliveProbe));
         return winmsg::IsWindow(handle) && answer != 0;
     } catch (...) {
         return false;
@@ -214,9 +213,9 @@ bool cAppMessager::AppRunning(const QString &AppKey)
 
 void cAppMessager::Message(qint32 &pThreadMode, QString &pstrFromApp, QString &pstrMessage)
 {
-    LogEvent(QStringLiteral("Got Message : Thread Mode : ") + QString::number(pThreadMode)
-             + QStringLiteral("  From App : ") + pstrFromApp + QStringLiteral("  Message : ")
-             + pstrMessage);
+    LogEvent(QStringLiteral("Got Message : Thread Mode : ") + QString::number(pThreadMode) +
+             QStringLiteral("  From App : ") + pstrFromApp + QStringLiteral("  Message : ") +
+             pstrMessage);
     if (pstrMessage == QLatin1String(mAppMessager::AliveProbe))
         return;
     if (pThreadMode == ThreadAsync) {

@@ -64,7 +64,9 @@ private:
     class EventPoint final : public component::IConnectionPoint
     {
     public:
-        explicit EventPoint(cAppMessager &owner) : m_owner(owner) {}
+        explicit EventPoint(cAppMessager &owner)
+            : m_owner(owner)
+        {}
         component::HRESULT QueryInterface(const component::IID &iid, void **object) override;
         quint32 AddRef() override { return m_owner.AddRef(); }
         quint32 Release() override { return m_owner.Release(); }

@@ -86,8 +86,8 @@ winmsg::LRESULT ControlWindowProc(winmsg::HWND hwnd, quint32 msg, winmsg::WPARAM
                                   winmsg::LPARAM lParam)
 {
     // The control stores the text itself; its answer goes back to the sender in every case.
-    const winmsg::LRESULT result = winmsg::CallWindowProc(g_oldControlProc, hwnd, msg, wParam,
-                                                          lParam);
+    const winmsg::LRESULT result =
+        winmsg::CallWindowProc(g_oldControlProc, hwnd, msg, wParam, lParam);
     if (msg != winmsg::WM_SETTEXT)
         return result;
     try {
@@ -144,8 +144,8 @@ QString GetLogFolder()
 QString LogFilePath(const QDate &day)
 {
     const QString name = QFileInfo(componentFile()).completeBaseName();
-    return GetLogFolder() + QLatin1Char('/') + name + QLatin1Char('_')
-           + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    return GetLogFolder() + QLatin1Char('/') + name + QLatin1Char('_') +
+           day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
 }
 
 void WriteLogFile(const QString &text)
@@ -159,10 +159,11 @@ void WriteLogFile(const QString &text)
         const QLocale locale = QLocale::system();
         QString timeFormat = locale.timeFormat(QLocale::LongFormat);
         timeFormat.remove(QLatin1Char('t')).replace(QStringLiteral("  "), QStringLiteral(" "));
-        const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                              + locale.toString(now.time(), timeFormat.trimmed());
-        file.write((QLatin1Char('[') + stamp + QStringLiteral("]  ") + text + QStringLiteral("\r\n"))
-                       .toLocal8Bit());
+        const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                              locale.toString(now.time(), timeFormat.trimmed());
+        file.write(
+            (QLatin1Char('[') + stamp + QStringLiteral("]  ") + text + QStringLiteral("\r\n"))
+                .toLocal8Bit());
     } catch (...) {
     }
 }

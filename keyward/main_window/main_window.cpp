@@ -2,6 +2,7 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/main_window/prox_plugin.h"
+#include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/app_messenger.h"
@@ -69,7 +70,6 @@ Main::Main(ProgramContext &context)
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(twips(10395), twips(8010));
     setCentralWidget(client);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     peopleFrame = new QFrame(client);
     peopleFrame->setObjectName(QStringLiteral("peopleFrame"));
@@ -105,6 +105,8 @@ Main::Main(ProgramContext &context)
     buildMenus();
     buildTimers();
     buildPeopleArea();
+    installEventLog(*this);
+    setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
 }
 
 Main::~Main()

@@ -11,7 +11,9 @@ namespace prox {
 
 bool start(const QString &programFolder)
 {
-    const QString program = QDir(programFolder).filePath(QStringLiteral("plugins/") + executableName(QStringLiteral("proxc")));
+    const QString program =
+        QDir(programFolder)
+            .filePath(QStringLiteral("plugins/") + executableName(QStringLiteral("proxc")));
     if (!QFileInfo::exists(program))
         return false;
     QProcess::startDetached(program, {}, programFolder);

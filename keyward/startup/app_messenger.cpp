@@ -10,7 +10,9 @@ namespace {
 class Sink final : public Postwick2::__cAppMessager
 {
 public:
-    explicit Sink(AppMessenger *owner) : m_owner(owner) {}
+    explicit Sink(AppMessenger *owner)
+        : m_owner(owner)
+    {}
 
     component::HRESULT QueryInterface(const component::IID &iid, void **object) override
     {
@@ -59,16 +61,16 @@ AppMessenger::AppMessenger(QObject *parent)
     : QObject(parent)
 {
     component::Ptr<Postwick2::_cAppMessager> object;
-    if (component::FAILED(component::CoCreateInstance(Postwick2::CLSID_cAppMessager,
-                                                      Postwick2::IID__cAppMessager, object.put()))
-        || !object)
+    if (component::FAILED(component::CoCreateInstance(
+            Postwick2::CLSID_cAppMessager, Postwick2::IID__cAppMessager, object.put())) ||
+        !object)
         return; // not registered or not loadable: the program goes on without messaging
     d = new Impl;
     d->object = object;
     component::Ptr<component::IConnectionPointContainer> container;
-    if (component::SUCCEEDED(object->QueryInterface(component::IID_IConnectionPointContainer,
-                                                    container.put()))
-        && component::SUCCEEDED(
+    if (component::SUCCEEDED(
+            object->QueryInterface(component::IID_IConnectionPointContainer, container.put())) &&
+        component::SUCCEEDED(
             container->FindConnectionPoint(Postwick2::DIID___cAppMessager, d->point.putTyped()))) {
         d->sink = new Sink(this);
         if (component::FAILED(d->point->Advise(d->sink, &d->cookie)))
@@ -112,3 +114,5 @@ void AppMessenger::send(const QString &target, const QString &text)
         return;
     d->object->SendAppMessage(target, text, Postwick2::ThreadAsync);
 }
+
+#include "moc_app_messenger.cpp"

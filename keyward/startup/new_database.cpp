@@ -4,21 +4,15 @@
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
+#include "keyward/startup/template_database.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
-
-// Until the template resource lands.
-QByteArray templateDatabaseBytes()
-{
-    return {};
-}
 
 const QString CrLf = QStringLiteral("\r\n");
 
@@ -96,23 +90,15 @@ void new_database::login_Click()
 void new_database::FileRes1()
 {
     const QString name = nameBox->text();
-    const QString path = ctx.path(QStringLiteral("databases/") + name + QStringLiteral(".mdb"));
-    QFile file(path);
-    // NewOnly: never over a file that appeared since the check.
-    const QByteArray bytes = templateDatabaseBytes();
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        file.write(bytes) != bytes.size() || !file.flush()) {
-        if (file.isOpen()) {
-            file.close();
-            file.remove();
-        }
+    // Never over a file that appeared since the check; a part-written file is removed.
+    if (!writeTemplateDatabase(
+            ctx.path(QStringLiteral("databases/") + name + QStringLiteral(".mdb")))) {
         showMessage(ctx, QStringLiteral("Error..."),
                     QStringLiteral("The database file could not be written.") + CrLf + CrLf +
                         QStringLiteral("Please select another database name."),
                     MessagePicture::Stop);
         return;
     }
-    file.close();
 
     showMessage(ctx, QStringLiteral("New Database..."),
                 QStringLiteral("Your new database '") + name +

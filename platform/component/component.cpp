@@ -65,7 +65,8 @@ HRESULT CoCreateInstance(const CLSID &clsid, const IID &iid, void **object)
     QLibrary library(path);
     if (!library.load())
         return CO_E_DLLNOTFOUND;
-    auto getClassObject = reinterpret_cast<DllGetClassObjectFn>(library.resolve("DllGetClassObject"));
+    auto getClassObject =
+        reinterpret_cast<DllGetClassObjectFn>(library.resolve("DllGetClassObject"));
     if (!getClassObject)
         return CO_E_ERRORINDLL;
     IClassFactory *factory = nullptr;

@@ -39,11 +39,14 @@ constexpr bool FAILED(HRESULT hr)
 }
 
 // Identifiers of the system's own base interfaces.
-constexpr IID IID_IUnknown{0x6b1c2a10, 0x4f0e, 0x4d2a, 0x9a, 0x61, 0x3c, 0x52, 0x0e, 0x11, 0x7d, 0x01};
-constexpr IID IID_IClassFactory{0x6b1c2a10, 0x4f0e, 0x4d2a, 0x9a, 0x61, 0x3c, 0x52, 0x0e, 0x11, 0x7d, 0x02};
-constexpr IID IID_IConnectionPointContainer{0x6b1c2a10, 0x4f0e, 0x4d2a, 0x9a, 0x61,
-                                            0x3c, 0x52, 0x0e, 0x11, 0x7d, 0x03};
-constexpr IID IID_IConnectionPoint{0x6b1c2a10, 0x4f0e, 0x4d2a, 0x9a, 0x61, 0x3c, 0x52, 0x0e, 0x11, 0x7d, 0x04};
+constexpr IID IID_IUnknown{0x6b1c2a10, 0x4f0e, 0x4d2a, 0x9a, 0x61, 0x3c,
+                           0x52,       0x0e,   0x11,   0x7d, 0x01};
+constexpr IID IID_IClassFactory{0x6b1c2a10, 0x4f0e, 0x4d2a, 0x9a, 0x61, 0x3c,
+                                0x52,       0x0e,   0x11,   0x7d, 0x02};
+constexpr IID IID_IConnectionPointContainer{0x6b1c2a10, 0x4f0e, 0x4d2a, 0x9a, 0x61, 0x3c,
+                                            0x52,       0x0e,   0x11,   0x7d, 0x03};
+constexpr IID IID_IConnectionPoint{0x6b1c2a10, 0x4f0e, 0x4d2a, 0x9a, 0x61, 0x3c,
+                                   0x52,       0x0e,   0x11,   0x7d, 0x04};
 
 class IUnknown
 {
@@ -87,13 +90,13 @@ using DllCanUnloadNowFn = HRESULT (*)();
 }
 
 // A counted reference that releases what it holds.
-template<class T>
-class Ptr
+template<class T> class Ptr
 {
 public:
     Ptr() = default;
     ~Ptr() { reset(); }
-    Ptr(const Ptr &o) : m_p(o.m_p)
+    Ptr(const Ptr &o)
+        : m_p(o.m_p)
     {
         if (m_p)
             m_p->AddRef();
@@ -145,7 +148,8 @@ QString classLibrary(const CLSID &clsid);
 HRESULT CoCreateInstance(const CLSID &clsid, const IID &iid, void **object);
 
 // Loads a library and calls its DllRegisterServer or DllUnregisterServer.
-HRESULT registerServer(const QString &libraryPath, bool unregister = false, QString *error = nullptr);
+HRESULT registerServer(const QString &libraryPath, bool unregister = false,
+                       QString *error = nullptr);
 
 // The absolute file of the module (executable or library) that holds `address`.
 QString moduleFileName(const void *address);

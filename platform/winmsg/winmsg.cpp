@@ -238,7 +238,8 @@ void State::process(const std::shared_ptr<Connection> &c)
 {
     if (c->busy || c->closed || !c->socket)
         return;
-    c->buffer.append(c->socket->readAll());
+    if (c->socket->bytesAvailable())
+        c->buffer.append(c->socket->readAll());
     while (!c->closed) {
         wire::Request r;
         const wire::Parse p = wire::take(c->buffer, r);
@@ -264,8 +265,8 @@ void State::process(const std::shared_ptr<Connection> &c)
             QByteArray text = r.text; // the text up to its first NUL, as a set-text carries it
             text.truncate(qsizetype(std::strlen(text.constData())));
             bool found = false;
-            result = dispatch(r.handle, WM_SETTEXT, WPARAM(r.wParam),
-                              LPARAM(text.constData()), &found);
+            result =
+                dispatch(r.handle, WM_SETTEXT, WPARAM(r.wParam), LPARAM(text.constData()), &found);
             if (!found)
                 status = wire::NoWindow;
             c->busy = false;
@@ -278,7 +279,8 @@ void State::process(const std::shared_ptr<Connection> &c)
         c->socket->flush();
         if (c->closed || !c->socket)
             return;
-        c->buffer.append(c->socket->readAll());
+        if (c->socket->bytesAvailable())
+            c->buffer.append(c->socket->readAll());
     }
     if (c->closed)
         drop(c);
@@ -314,8 +316,11 @@ void State::pumpIncoming(int waitMs, QLocalSocket *outgoing)
     }
     for (const auto &c : conns) {
         if (fds[k++].revents && !c->closed && c->socket) {
-            c->socket->waitForReadyRead(0);
-            if (c->socket->state() != QLocalSocket::ConnectedState && !c->socket->bytesAvailable()) {
+            c->socket->waitForReadyRead(0); // may handle the request (readyRead) and drop it
+            if (c->closed || !c->socket)
+                continue;
+            if (c->socket->state() != QLocalSocket::ConnectedState &&
+                !c->socket->bytesAvailable()) {
                 drop(c);
                 continue;
             }
@@ -362,14 +367,15 @@ bool sendRemote(State &s, wire::Request request, int timeoutMs, qint64 *result)
     if (!socket.waitForConnected(connectWait)) {
         // A socket nobody serves refuses at once: the process that owned the window has ended.
         SetLastError(timeoutMs >= 0 && deadline.hasExpired() ? ERROR_TIMEOUT
-                                                              : ERROR_INVALID_WINDOW_HANDLE);
+                                                             : ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     socket.write(wire::encode(request));
     socket.flush();
     QByteArray answer;
     for (;;) {
-        answer.append(socket.readAll());
+        if (socket.bytesAvailable())
+            answer.append(socket.readAll());
         if (answer.size() >= wire::AnswerSize)
             break;
         if (socket.state() != QLocalSocket::ConnectedState) {
@@ -577,8 +583,8 @@ LRESULT SendMessage(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-LRESULT SendMessageTimeout(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam,
-                           quint32 timeoutMs, LRESULT *result)
+LRESULT SendMessageTimeout(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam, quint32 timeoutMs,
+                           LRESULT *result)
 {
     LRESULT r = 0;
     const bool ok = send(hwnd, msg, wParam, lParam, int(qMin<quint32>(timeoutMs, 0x7fffffff)), &r);
@@ -652,8 +658,8 @@ QString privateFolderPath()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
         return QDir::cleanPath(runtime) + QStringLiteral("/kw-msg");
-    return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/kw-msg-")
-           + QString::number(::geteuid());
+    return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/kw-msg-") +
+           QString::number(::geteuid());
 }
 
 bool checkPrivateFolder(const QString &path, uint uid, QString *why)

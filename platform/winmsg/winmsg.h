@@ -66,8 +66,8 @@ int GetWindowText(HWND hwnd, char *buffer, int size);
 LRESULT SendMessage(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam);
 // As SendMessage, but gives up after timeoutMs (last error ERROR_TIMEOUT). Returns non-zero
 // when the message was delivered; the answer goes to *result when given.
-LRESULT SendMessageTimeout(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam,
-                           quint32 timeoutMs, LRESULT *result);
+LRESULT SendMessageTimeout(HWND hwnd, quint32 msg, WPARAM wParam, LPARAM lParam, quint32 timeoutMs,
+                           LRESULT *result);
 quint32 GetLastError();
 void SetLastError(quint32 code);
 

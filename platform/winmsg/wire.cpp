@@ -5,15 +5,13 @@
 namespace winmsg::wire {
 
 namespace {
-template<class T>
-void put(QByteArray &b, T v)
+template<class T> void put(QByteArray &b, T v)
 {
     char raw[sizeof(T)];
     qToBigEndian(v, raw);
     b.append(raw, sizeof(T));
 }
-template<class T>
-T get(const char *p)
+template<class T> T get(const char *p)
 {
     return qFromBigEndian<T>(p);
 }

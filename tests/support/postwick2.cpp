@@ -50,7 +50,8 @@ QString installFakeProxPlugin(const QString &programFolder)
     watchThisProcess();
     QDir(programFolder).mkpath(QStringLiteral("plugins"));
     const QString target =
-        QDir(programFolder).filePath(QStringLiteral("plugins/") + executableName(QStringLiteral("proxc")));
+        QDir(programFolder)
+            .filePath(QStringLiteral("plugins/") + executableName(QStringLiteral("proxc")));
     QFile::remove(target);
     if (!QFile::copy(fakeProxPluginPath(), target))
         return QString();

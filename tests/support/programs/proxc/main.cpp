@@ -17,9 +17,10 @@ class Answerer final : public Postwick2::__cAppMessager
 {
 public:
     Answerer(cAppMessager *messager, QString to, bool sync)
-        : m_messager(messager), m_to(std::move(to)), m_sync(sync)
-    {
-    }
+        : m_messager(messager)
+        , m_to(std::move(to))
+        , m_sync(sync)
+    {}
     component::HRESULT QueryInterface(const component::IID &iid, void **object) override
     {
         if (iid == component::IID_IUnknown || iid == Postwick2::DIID___cAppMessager) {
@@ -42,8 +43,8 @@ public:
         const QString answer = fiveDigits.match(MessageText).hasMatch()
                                    ? QStringLiteral("Keypad Pin must be 5 Characters")
                                    : EncodeCodeDigits(MessageText);
-        m_messager->SendAppMessage(m_to, answer, m_sync ? Postwick2::ThreadSync
-                                                        : Postwick2::ThreadAsync);
+        m_messager->SendAppMessage(m_to, answer,
+                                   m_sync ? Postwick2::ThreadSync : Postwick2::ThreadAsync);
     }
 
 private:
@@ -84,8 +85,8 @@ int main(int argc, char **argv)
     Answerer answerer(messager, to, sync);
     component::Ptr<component::IConnectionPoint> point;
     quint32 cookie = 0;
-    if (component::SUCCEEDED(messager->FindConnectionPoint(Postwick2::DIID___cAppMessager,
-                                                           point.putTyped())))
+    if (component::SUCCEEDED(
+            messager->FindConnectionPoint(Postwick2::DIID___cAppMessager, point.putTyped())))
         point->Advise(&answerer, &cookie);
     messager->put_ApplicationKey(key);
     messager->put_Listening(true);
