@@ -11,17 +11,12 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("frame");
-        QTest::newRow("entry 1") << "ld00100"
-                                 << "09ld00100D6";
-        QTest::newRow("entry 2") << "ld00200"
-                                 << "09ld00200D5";
-        QTest::newRow("entry 10") << "ld01000"
-                                  << "09ld01000D6";
-        QTest::newRow("entry 512") << "ld51200"
-                                   << "09ld51200CF";
+        QTest::newRow("entry 1") << "ld00100" << "09ld00100D6";
+        QTest::newRow("entry 2") << "ld00200" << "09ld00200D5";
+        QTest::newRow("entry 10") << "ld01000" << "09ld01000D6";
+        QTest::newRow("entry 512") << "ld51200" << "09ld51200CF";
         // "02": 48 + 50 = 98; 256 - 98 = 158 = "9E".
-        QTest::newRow("empty message") << ""
-                                       << "029E";
+        QTest::newRow("empty message") << "" << "029E";
     }
     void frames()
     {
@@ -57,16 +52,11 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("field");
-        QTest::newRow("six") << "583914"
-                             << "050803090104";
-        QTest::newRow("four") << "1234"
-                              << "0102030400";
-        QTest::newRow("eight") << "12345678"
-                               << "010203040506";
-        QTest::newRow("empty") << ""
-                               << "000000";
-        QTest::newRow("not digits") << "ab"
-                                    << "0a0b0000";
+        QTest::newRow("six") << "583914" << "050803090104";
+        QTest::newRow("four") << "1234" << "0102030400";
+        QTest::newRow("eight") << "12345678" << "010203040506";
+        QTest::newRow("empty") << "" << "000000";
+        QTest::newRow("not digits") << "ab" << "0a0b0000";
     }
     void codeDigits()
     {
@@ -79,26 +69,16 @@ private slots:
     {
         QTest::addColumn<QString>("areas");
         QTest::addColumn<QString>("mask");
-        QTest::newRow("area 1") << "10000000"
-                                << "01";
-        QTest::newRow("area 2") << "01000000"
-                                << "02";
-        QTest::newRow("areas 1 and 3") << "10100000"
-                                       << "05";
-        QTest::newRow("area 8") << "00000001"
-                                << "80";
-        QTest::newRow("all") << "11111111"
-                             << "FF";
-        QTest::newRow("none") << "00000000"
-                              << "00";
-        QTest::newRow("short") << "1010000"
-                               << "";
-        QTest::newRow("long") << "101000000"
-                              << "";
-        QTest::newRow("other character") << "1010000x"
-                                         << "";
-        QTest::newRow("empty") << ""
-                               << "";
+        QTest::newRow("area 1") << "10000000" << "01";
+        QTest::newRow("area 2") << "01000000" << "02";
+        QTest::newRow("areas 1 and 3") << "10100000" << "05";
+        QTest::newRow("area 8") << "00000001" << "80";
+        QTest::newRow("all") << "11111111" << "FF";
+        QTest::newRow("none") << "00000000" << "00";
+        QTest::newRow("short") << "1010000" << "";
+        QTest::newRow("long") << "101000000" << "";
+        QTest::newRow("other character") << "1010000x" << "";
+        QTest::newRow("empty") << "" << "";
     }
     void areaMask()
     {
