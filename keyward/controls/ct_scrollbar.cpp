@@ -506,3 +506,5 @@ int ctlScrollbar::pixelsToHimetric(int px)
 {
     return int(std::lround(px * 2540.0 / 96.0));
 }
+
+#include "moc_ct_scrollbar.cpp"

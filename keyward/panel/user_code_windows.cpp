@@ -1,13 +1,13 @@
 #include "keyward/panel/user_code_windows.h"
 
 #include "keyward/controls/twips.h"
+#include "keyward/controls/uc_progress_bar.h"
 #include "keyward/panel/user_code_commands.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/step.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -42,10 +42,13 @@ Form3::Form3(UserCodeHost &host, QWidget *parent)
                    twipsRect(240, 720, 4500, 285));
     Label3 = label(this, "Label3", QString(), twipsRect(240, 1080, 1500, 285));
 
-    Bar = new QProgressBar(this);
+    Bar = new ucProgressBar(this);
     Bar->setObjectName(QStringLiteral("Bar"));
     Bar->setGeometry(twipsRect(600, 1560, 3735, 255));
-    Bar->setRange(0, 100);
+    Bar->setScrolling(9);
+    Bar->setShowText(true);
+    Bar->setColor(64); // RGB(64, 0, 0), red in the low byte
+    Bar->setMax(100);
     Bar->setValue(0);
 
     Timer1 = new QTimer(this);
@@ -69,19 +72,19 @@ void Form3::tick()
     step([&] { codeField = cu::secondCodeField(m_host.proxReply(), m_host.userCodeText()); });
     setWindowTitle(Label1->text() + QStringLiteral("..."));
 
-    if (Bar->value() >= 100) {
+    if (Bar->Value() >= 100) {
         Timer1->stop();
         accept();
         return;
     }
-    Bar->setValue(Bar->value() + 1);
+    Bar->setValue(Bar->Value() + 1);
 
-    if (Bar->value() == 90) {
+    if (Bar->Value() == 90) {
         if (m_host.panelConnected())
             sendSetMessage(cu::ClearedCodeField);
         return;
     }
-    if (Bar->value() == 95) {
+    if (Bar->Value() == 95) {
         if (m_host.panelConnected()) {
             sendSetMessage(codeField);
             step([&] { m_host.Label21_Click(); });

@@ -6,7 +6,7 @@
 
 class QCheckBox;
 class QLabel;
-class QProgressBar;
+class ucProgressBar;
 class QPushButton;
 class QTimer;
 class ProgramContext;
@@ -43,7 +43,7 @@ public:
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr; // the user number being saved, set by the caller
-    QProgressBar *Bar = nullptr;
+    ucProgressBar *Bar = nullptr;
     QTimer *Timer1 = nullptr;
 
 private:

@@ -5,6 +5,9 @@
 
 QString GetXMLValue(const QString &file, const QString &node, const QString &child)
 {
+    // An empty name selects nothing (Qt's lookup would take the first element of any name).
+    if (node.isEmpty() || child.isEmpty())
+        return {};
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};

@@ -22,6 +22,16 @@ public:
     QLabel *Image5 = nullptr; // holder: tick
     QTimer *Timer1 = nullptr;
     QPushButton *ok = nullptr;
+
+    // True once "OK" or a close has unloaded the window; the next use loads a new one.
+    bool isUnloaded() const { return m_unloaded; }
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    bool m_unloaded = false;
 };
 
 enum class MessagePicture { Warning, Stop, Cross, Tick };

@@ -26,7 +26,13 @@ QString ProgramContext::path(const QString &relative) const
 
 message &ProgramContext::messageWindow()
 {
-    if (m_message.isNull())
+    // A closed window deletes itself, possibly a moment later; never hand out one that is going.
+    if (m_message.isNull() || m_message->isUnloaded())
         m_message = new message;
     return *m_message;
+}
+
+bool ProgramContext::messageLoaded() const
+{
+    return !m_message.isNull() && !m_message->isUnloaded();
 }

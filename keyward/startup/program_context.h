@@ -27,7 +27,7 @@ public:
 
     // The shared message window; touching it loads it (a closed one is loaded anew).
     message &messageWindow();
-    bool messageLoaded() const { return !m_message.isNull(); }
+    bool messageLoaded() const;
 
     Form2 *login = nullptr;
     Main *main = nullptr;

@@ -635,6 +635,7 @@ std::shared_ptr<Connection> connect(const QString &path, const QString &password
             engineFail(conn->db, rc);
     }
     sqlite3_busy_timeout(conn->db, 5000);
+    sqlite3_extended_result_codes(conn->db, 1); // tells a too-long text from other constraints
     return conn;
 }
 

@@ -5,4 +5,6 @@
 
 QWidget *buttonSection();
 QWidget *progressBarSection();
+QWidget *scrollBarSection();
+QWidget *boxListSection();
 // The scroll bar and the list grid get sections of their own here.

@@ -14,7 +14,8 @@ int main(int argc, char **argv)
     QWidget window;
     window.setWindowTitle("Keyward controls");
     auto *layout = new QVBoxLayout(&window);
-    for (QWidget *section : {buttonSection(), progressBarSection()})
+    for (QWidget *section :
+         {buttonSection(), progressBarSection(), scrollBarSection(), boxListSection()})
         layout->addWidget(section);
     layout->addStretch();
     window.show();

@@ -318,6 +318,20 @@ private slots:
         QVERIFY(!b.timer("tmDn2")->isActive());
     }
 
+    void heldTrackPausesWhileTheThumbIsUnderThePointer()
+    {
+        Bar b;
+        b.sb->setLargeChange(10);
+        b.press(b.track, QPoint(8, 100));
+        // Steps of 10 pixels: the thumb at 90..106 covers the pointer and paging pauses there.
+        QTRY_COMPARE(b.sb->Value(), 90.0);
+        QSignalSpy tick(b.timer("tmDn2"), &QTimer::timeout);
+        QVERIFY(tick.wait(1000) && tick.wait(1000));
+        QCOMPARE(b.sb->Value(), 90.0);
+        b.release(b.track, QPoint(8, 100));
+        QVERIFY(!b.timer("tmDn2")->isActive());
+    }
+
     void draggingPastTheEndsClampsAndScrolls()
     {
         Bar b;

@@ -1,0 +1,115 @@
+// The account-type rules of the main window and the menu items of the settings windows.
+#include "keyward/main_window/account_rules.h"
+
+#include "keyward/main_window/main_window.h"
+#include "keyward/startup/change_password_window.h"
+#include "keyward/startup/login_window.h"
+#include "keyward/startup/logins_window.h"
+#include "keyward/startup/message_window.h"
+#include "keyward/startup/program_context.h"
+#include "keyward/startup/settings_window.h"
+#include "keyward/startup/step.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+
+AccountRights accountRights(const QString &loginType, const std::optional<QString> &showCode1)
+{
+    if (loginType == QLatin1String("User"))
+        return {false, false, true};
+    if (loginType == QLatin1String("Supervisor"))
+        return {true, false, true};
+    AccountRights rights;
+    if (loginType == QLatin1String("Administrator")) {
+        rights.settings = true;
+        rights.manageUsers = true;
+    }
+    rights.codesMasked = showCode1 != QStringLiteral("1");
+    return rights;
+}
+
+void Main::user_codes_Timer()
+{
+    const AccountRights known = accountRights(login_type, QStringLiteral("1"));
+    std::optional<QString> showCode1;
+    // Only an Administrator's (or an unknown type's) code look depends on the site file.
+    if (!known.codesMasked) {
+        dao::Recordset table;
+        step([&] {
+            dao::Database site =
+                dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
+            table = site.OpenRecordset(QStringLiteral("KW_master_codes"));
+            table.MoveFirst();
+        });
+        step([&] { showCode1 = table.Text(QStringLiteral("show_code1")); });
+    }
+    const AccountRights rights = accountRights(login_type, showCode1);
+    if (rights.settings)
+        settings1->setEnabled(*rights.settings);
+    if (rights.manageUsers)
+        user_logins->setEnabled(*rights.manageUsers);
+    // Only how the code is drawn changes, never its text.
+    if (auto *code = client->findChild<QLineEdit *>(QStringLiteral("user_code"))) {
+        const auto look = rights.codesMasked ? QLineEdit::Password : QLineEdit::Normal;
+        if (code->echoMode() != look)
+            code->setEchoMode(look);
+    }
+}
+
+void Main::Timer1_Timer()
+{
+    const std::pair<QAction *, const char *> items[] = {
+        {add_user, "add_button"}, {edit_user, "cmdEdit"}, {del_user, "delete"}};
+    for (const auto &[item, buttonName] : items)
+        if (auto *button = client->findChild<QWidget *>(QString::fromLatin1(buttonName)))
+            item->setEnabled(button->isEnabled());
+}
+
+void Main::user_logins_Click()
+{
+    const QString file =
+        ctx.login ? ctx.path(QStringLiteral("databases/") + ctx.login->database->currentText())
+                  : database_path;
+    try {
+        dao::Database site = dao::Workspace::first().OpenDatabase(file, ctx.databasePassword());
+        dao::Recordset logins = site.OpenRecordset(QStringLiteral("Select * from KW_logins"), {});
+        // A field name is looked up before the row, so an empty table is checked too.
+        do {
+            try {
+                logins.Field(QStringLiteral("username"));
+                logins.Field(QStringLiteral("type"));
+            } catch (const dao::Error &e) {
+                if (e.number() != dao::NoCurrentRecord)
+                    throw;
+                break;
+            }
+            logins.MoveNext();
+        } while (!logins.EOF_());
+    } catch (const dao::Error &e) {
+        if (e.number() == dao::ItemNotFound) {
+            showMessage(ctx, QStringLiteral("Database version..."),
+                        QStringLiteral("Your database version does not support this feature.\r\n"
+                                       "\r\nPlease create a new database before logging in and it "
+                                       "will support this feature."),
+                        MessagePicture::Cross, false);
+            pending_user_number.clear();
+        }
+        return;
+    }
+    Form6 logins(ctx, file, this);
+    logins.exec();
+}
+
+void Main::settings1_Click()
+{
+    settings window(
+        ctx, database_path, [this] { Connect_to_tavlin(); }, this);
+    window.exec();
+}
+
+void Main::change_login_Click()
+{
+    change_pass window(ctx, database_path, this);
+    window.exec();
+}

@@ -1,0 +1,229 @@
+#pragma once
+// Main: Keyward's working window after a login, owner of the panel connection and of the state
+// through which the other windows cooperate.
+#include "platform/dao/dao.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+class AppMessenger;
+class PanelConnection;
+class ProgramContext;
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QTimer;
+class QLineEdit;
+class QCheckBox;
+class QListWidget;
+class QPlainTextEdit;
+class QComboBox;
+class Pelk_Button;
+struct PanelReply;
+
+// A timer's interval as the original sets it: 0 stops it, any other value (re)starts it.
+void setTimerInterval(QTimer *timer, int ms);
+
+class Main : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Main(ProgramContext &ctx);
+    ~Main() override;
+
+    // The window's load; the login window runs it once, inside the first successful login.
+    void load();
+
+    // Public operation of this window (the others are in the user-records section below).
+    void Connect_to_tavlin();
+
+    // How the program ends "at once" (Exit, closing, Check for Updates); tests replace it.
+    std::function<void()> endProgram;
+
+    ProgramContext &ctx;
+
+    // ---- Shared state (read and written by the other windows) ----
+    QString database_path;
+    QString login_type;
+    QString master_code;
+    QString panel_address = QStringLiteral("Label43");
+    QString panel_port = QStringLiteral("Label44");
+    QString pending_user_number;
+    QString last_user_frame = QStringLiteral("Label23");
+    QString prox_reply;
+    QString qd_command;
+    QString event_date_format;
+    QString event_download_state;
+    bool adding = false;
+    bool editing = false;
+
+    // Shown in the bottom band.
+    QLabel *Label3 = nullptr;                  // status_line
+    QLabel *Label13 = nullptr;                 // programming_mode_banner
+    QLabel *Label42 = nullptr;                 // reconnect_countdown
+    QLabel *Label4 = nullptr;                  // "Online" / "Offline"
+    QLabel *status_line = nullptr;             // the same label as Label3
+    QLabel *programming_mode_banner = nullptr; // the same label as Label13
+    QLabel *reconnect_countdown = nullptr;     // the same label as Label42
+    QLabel *Label31 = nullptr;                 // user count, hidden
+    QLabel *Label21 = nullptr;                 // "save" trigger, outside the visible area
+
+    // Database handles of the window (the first workspace is the engine's own).
+    dao::Database db;
+    dao::Recordset rs;
+    qint32 count = 0;
+    qint32 i = 0;
+    // Connect_to_tavlin's own handles for the settings tables, replaced at each call.
+    dao::Database connection_db;
+    dao::Recordset connection_rs;
+
+    AppMessenger *objApp = nullptr;
+    PanelConnection *Winsock1 = nullptr;
+
+    // The client area (10395 x 8010 twips) and, inside it, the frame of the user list and
+    // record panel.
+    QWidget *client = nullptr;
+    QFrame *peopleFrame = nullptr;
+
+    // Timers.
+    QTimer *check_connection = nullptr;
+    QTimer *connection_check_time = nullptr;
+    QTimer *user_codes = nullptr;
+    QTimer *qd_command_timer = nullptr;
+    QTimer *Timer1 = nullptr;
+    QTimer *check_master_code = nullptr;
+    QTimer *footer_clear_timer = nullptr;
+    QTimer *Timer4 = nullptr;
+
+    // Menus.
+    QMenu *file = nullptr;
+    QAction *logout = nullptr;
+    QAction *exit = nullptr;
+    QMenu *view = nullptr;
+    QMenu *toolbars = nullptr;
+    QAction *user_options_toolbar = nullptr;
+    QAction *search_toolbar = nullptr;
+    QMenu *options = nullptr;
+    QMenu *connection = nullptr;
+    QAction *connect_ = nullptr;    // "connect" (objectName), renamed only for the C++ member
+    QAction *disconnect_ = nullptr; // "disconnect" (objectName)
+    QMenu *mnu_settings = nullptr;
+    QAction *change_login = nullptr;
+    QAction *user_logins = nullptr;
+    QAction *settings1 = nullptr;
+    QAction *synchronize_users = nullptr;
+    QMenu *users = nullptr;
+    QAction *add_user = nullptr;
+    QAction *edit_user = nullptr;
+    QAction *del_user = nullptr;
+    QAction *random_user = nullptr;
+    QMenu *help = nullptr;
+    QAction *program_help = nullptr;
+    QAction *updates = nullptr;
+    QAction *feedback = nullptr;
+    QAction *About = nullptr;
+    QMenu *menu_event_log = nullptr;
+    QAction *eventItems[8] = {}; // event1 .. event8
+
+    // Handlers of this window.
+    void check_connection_Timer();
+    void connection_check_time_Timer();
+    void check_master_code_Timer();
+    void footer_clear_timer_Timer();
+    void exit_Click();
+    void logout_Click();
+    void updates_Click();
+    void About_Click();
+    void program_help_Click();
+    void connect_Click();
+    void disconnect_Click();
+    void Command2_Click();
+    void Winsock1_Connect();
+    void Winsock1_Close();
+    void Winsock1_DataArrival();
+
+    // ---- Reply parser: every data arrival's text goes here ----
+    void parseReplies(const QString &received);
+
+    // ---- Event-log road: the popup's items (index 1 .. 8) ----
+    void event_Click(int index);
+
+    // ---- Account-type rules and the settings windows ----
+    void user_codes_Timer();
+    void Timer1_Timer();
+    void user_logins_Click();
+    void settings1_Click();
+    void change_login_Click();
+
+    // ---- User list, search, record panel, saving and deleting (user_records.cpp) ----
+    void add_button_Click();
+    void cmdEdit_Click();
+    void delete_user();
+    void List();
+    void Label21_Click();
+    void Add();
+    void edit();
+    // Builds the user list and record panel inside peopleFrame's area of `client`.
+    void buildPeopleArea();
+    void FillUserNumbers();
+    // Load step 7: tick "Show All".
+    void tickShowAll();
+    void qd_command_timer_Timer();
+    void objApp_NewMessage(const QString &FromApplication, const QString &MessageText);
+    // Read by check_master_code: whether the record panel's "Cancel" is enabled.
+    bool cancelEnabled() const;
+    // Members of the user list and record panel go below.
+    // User list and search (user_list.cpp).
+    QLineEdit *txtSearch = nullptr;
+    QCheckBox *Check1 = nullptr; // "Show All"
+    QLabel *Label35 = nullptr;
+    QListWidget *lstdata = nullptr;
+    void Check1_Click();
+    void txtSearch_Change();
+    void showVersionBox();
+    // Record panel (record_panel.cpp).
+    QFrame *content = nullptr;
+    QLineEdit *txtFirstName = nullptr;
+    QLineEdit *txtLastName = nullptr;
+    QLineEdit *txtMiddleName = nullptr;
+    QLineEdit *txtPhone = nullptr;
+    QLineEdit *txtfax = nullptr;
+    QLineEdit *txtemail = nullptr;
+    QPlainTextEdit *txtNotes = nullptr;
+    QComboBox *user_numbers = nullptr;
+    QLineEdit *user_code = nullptr;
+    QCheckBox *area1_tick = nullptr, *area2_tick = nullptr, *area3_tick = nullptr,
+              *area4_tick = nullptr, *area5_tick = nullptr, *area6_tick = nullptr,
+              *area7_tick = nullptr, *area8_tick = nullptr;
+    QCheckBox *areaTicks[8] = {};
+    Pelk_Button *add_button = nullptr; // "New User"
+    Pelk_Button *cmdEdit = nullptr;    // "Edit User"
+    Pelk_Button *delete_ = nullptr;    // "Delete User" (objectName "delete")
+    Pelk_Button *cancel = nullptr;
+    Pelk_Button *cmdsave = nullptr; // "Save"
+    void lstdata_Click();
+    void cancel_Click();
+    // The row the last selection read (its ID), which Edit, Save and Delete work on whatever
+    // listings and searches came since.
+    QVariant selectedRowId;
+    dao::Recordset selectedRow() const;
+    void user_code_Change();
+    // Saving and deleting (user_records.cpp).
+    void cmdsave_Click();
+    void delete_Click();
+    // The panel's programming-mode and "CU" replies, one decoded reply at a time.
+    void peopleReply(const PanelReply &reply);
+    // ---- end of people ----
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildBand();
+    void buildTimers();
+    void writeLog(const QString &text);
+};

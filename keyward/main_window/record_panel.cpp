@@ -1,0 +1,349 @@
+// The record panel: the person's boxes, number list, code box and area ticks, its buttons,
+// selection, "New User", "Edit User", "Cancel", the area mask and the plug-in hand-off.
+#include "keyward/controls/pelk_button.h"
+#include "keyward/controls/twips.h"
+#include "keyward/main_window/main_window.h"
+#include "keyward/main_window/prox_plugin.h"
+#include "keyward/main_window/user_numbers.h"
+#include "keyward/main_window/user_records_rules.h"
+#include "keyward/panel/panel_connection.h"
+#include "keyward/panel/qd_command_module.h"
+#include "keyward/startup/app_messenger.h"
+#include "keyward/startup/message_window.h"
+#include "keyward/startup/step.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace {
+
+QLabel *caption(QWidget *parent, const QString &text, int left, int top, int width)
+{
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(twipsRect(left, top, width, 285));
+    return l;
+}
+
+QLabel *heading(QWidget *parent, const QString &text, int top)
+{
+    auto *l = new QLabel(text, parent);
+    l->setGeometry(twipsRect(3360, top, 1695, 285));
+    l->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    return l;
+}
+
+QLineEdit *textBox(QWidget *parent, const char *name, const QRect &geometry, int maxLength)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(geometry);
+    box->setMaxLength(maxLength);
+    return box;
+}
+
+Pelk_Button *button(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *b = new Pelk_Button(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCaption(text);
+    b->setGeometry(geometry);
+    return b;
+}
+
+const QString CRLF = QStringLiteral("\r\n");
+
+} // namespace
+
+void Main::buildPeopleArea()
+{
+    // The top row: the search box with "Show All".
+    txtSearch =
+        textBox(peopleFrame, "txtSearch", twipsRect(5880, 45, 2775, 315), people::ColumnLength);
+    txtSearch->setText(people::SearchPrompt);
+    Check1 = new QCheckBox(peopleFrame);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setGeometry(twipsRect(8820, 90, 255, 255));
+    Label35 = caption(peopleFrame, QStringLiteral("Show All"), 9120, 90, 975);
+    Label35->setObjectName(QStringLiteral("Label35"));
+
+    add_button = button(peopleFrame, "add_button", QStringLiteral("New User"),
+                        twipsRect(120, 405, 1095, 375));
+    cmdEdit = button(peopleFrame, "cmdEdit", QStringLiteral("Edit User"),
+                     twipsRect(1320, 405, 1095, 375));
+    delete_ = button(peopleFrame, "delete", QStringLiteral("Delete User"),
+                     twipsRect(2400, 405, 1245, 375));
+    cancel =
+        button(peopleFrame, "cancel", QStringLiteral("Cancel"), twipsRect(3840, 410, 855, 375));
+    cmdsave = button(peopleFrame, "cmdsave", QStringLiteral("Save"), twipsRect(120, 15, 855, 375));
+    cmdEdit->setEnabled(false);
+    delete_->setEnabled(false);
+    cancel->setEnabled(false);
+    cmdsave->setEnabled(false);
+
+    // The content area: the user list on the left, the record on the right.
+    content = new QFrame(peopleFrame);
+    content->setObjectName(QStringLiteral("content"));
+    content->setGeometry(twipsRect(120, 1080, 10215, 6495));
+    lstdata = new QListWidget(content);
+    lstdata->setObjectName(QStringLiteral("lstdata"));
+    lstdata->setGeometry(twipsRect(0, 60, 3255, 6375));
+
+    heading(content, QStringLiteral("Account Name"), 60);
+    heading(content, QStringLiteral("Contact Details"), 1860);
+    heading(content, QStringLiteral("Access"), 4875);
+    const int L = people::ColumnLength;
+    caption(content, QStringLiteral("First Name:"), 3480, 600, 975);
+    txtFirstName = textBox(content, "txtFirstName", twipsRect(4680, 600, 1695, 285), L);
+    caption(content, QStringLiteral("Last Name:"), 6720, 600, 1095);
+    txtLastName = textBox(content, "txtLastName", twipsRect(7680, 600, 1695, 285), L);
+    caption(content, QStringLiteral("Middle Name:"), 3480, 1080, 1095);
+    txtMiddleName = textBox(content, "txtMiddleName", twipsRect(4680, 1080, 1695, 285), L);
+    caption(content, QStringLiteral("Phone Number:"), 3480, 2450, 1335);
+    txtPhone = textBox(content, "txtPhone", twipsRect(4680, 2400, 1695, 285), L);
+    caption(content, QStringLiteral("Fax Number:"), 6720, 2450, 1095);
+    txtfax = textBox(content, "txtfax", twipsRect(7920, 2400, 1695, 285), L);
+    caption(content, QStringLiteral("Email Address:"), 3480, 2910, 1095);
+    txtemail = textBox(content, "txtemail", twipsRect(4680, 2880, 4935, 285), L);
+    caption(content, QStringLiteral("Notes:"), 3480, 3360, 1095);
+    txtNotes = new QPlainTextEdit(content);
+    txtNotes->setObjectName(QStringLiteral("txtNotes"));
+    txtNotes->setGeometry(twipsRect(4680, 3360, 4935, 975));
+    // The notes column holds 50 characters too; a longer text never reaches it.
+    connect(txtNotes, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = txtNotes->toPlainText();
+        if (t.size() > people::ColumnLength) {
+            txtNotes->setPlainText(t.left(people::ColumnLength));
+            txtNotes->moveCursor(QTextCursor::End);
+        }
+    });
+    caption(content, QStringLiteral("User Number:"), 3480, 5400, 1215);
+    user_numbers = new QComboBox(peopleFrame);
+    user_numbers->setObjectName(QStringLiteral("user_numbers"));
+    user_numbers->setGeometry(twipsRect(4680, 6440, 1335, 315));
+    caption(content, QStringLiteral("User Code:"), 3480, 5880, 975);
+    user_code =
+        textBox(content, "user_code", twipsRect(4560, 5850, 1335, 285), people::UserCodeLength);
+
+    auto *areas = new QFrame(content);
+    areas->setObjectName(QStringLiteral("areas"));
+    areas->setGeometry(twipsRect(6120, 5280, 3495, 495));
+    caption(content, QStringLiteral("Areas:"), 6120 - 1215, 5400, 1215);
+    QCheckBox **named[8] = {&area1_tick, &area2_tick, &area3_tick, &area4_tick,
+                            &area5_tick, &area6_tick, &area7_tick, &area8_tick};
+    for (int k = 0; k < 8; ++k) {
+        auto *tick = new QCheckBox(areas);
+        tick->setObjectName(QStringLiteral("area%1_tick").arg(k + 1));
+        tick->setGeometry(twipsRect(600 + 360 * k, 0, 255, 255));
+        *named[k] = tick;
+        areaTicks[k] = tick;
+    }
+    auto *digits =
+        new QLabel(QStringLiteral("1      2     3      4      5       6      7      8"), areas);
+    digits->setGeometry(twipsRect(660, 240, 3135, 255));
+
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{txtFirstName, txtLastName, txtMiddleName, txtPhone,
+                                          txtfax, txtemail, txtNotes, user_numbers, user_code})
+        w->setEnabled(false);
+    for (QCheckBox *t : areaTicks)
+        t->setEnabled(false);
+
+    connect(Check1, &QCheckBox::toggled, this, &Main::Check1_Click);
+    connect(txtSearch, &QLineEdit::textChanged, this, &Main::txtSearch_Change);
+    connect(lstdata, &QListWidget::itemSelectionChanged, this, &Main::lstdata_Click);
+    connect(user_code, &QLineEdit::textChanged, this, &Main::user_code_Change);
+    connect(add_button, &Pelk_Button::Click, this, &Main::add_button_Click);
+    connect(cmdEdit, &Pelk_Button::Click, this, &Main::cmdEdit_Click);
+    connect(delete_, &Pelk_Button::Click, this, &Main::delete_Click);
+    connect(cancel, &Pelk_Button::Click, this, &Main::cancel_Click);
+    connect(cmdsave, &Pelk_Button::Click, this, &Main::cmdsave_Click);
+}
+
+bool Main::cancelEnabled() const
+{
+    return cancel->isEnabled();
+}
+
+dao::Recordset Main::selectedRow() const
+{
+    dao::Recordset row =
+        db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE ID = ?"), {selectedRowId});
+    row.MoveFirst(); // 3021 when the row is gone
+    return row;
+}
+
+void Main::lstdata_Click()
+{
+    const QList<QListWidgetItem *> chosen = lstdata->selectedItems();
+    if (chosen.isEmpty())
+        return;
+    const QString number = people::userNumberFromEntry(chosen.first()->text());
+
+    step([&] {
+        rs = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM KW_users WHERE user_number = ? COLLATE NOCASE"),
+            {number});
+    });
+    selectedRowId = QVariant();
+    step([&] {
+        rs.MoveFirst();
+        selectedRowId = rs.Field(QStringLiteral("ID"));
+    });
+    // A column without value, or a row that is gone, empties its box: the panel never shows
+    // another person's data as this one's.
+    auto column = [&](const char *name) {
+        QString v;
+        step([&] { v = rs.Text(QString::fromLatin1(name)); });
+        return v;
+    };
+    txtFirstName->setText(column("first_name"));
+    txtLastName->setText(column("last_name"));
+    txtMiddleName->setText(column("middle_name"));
+    txtPhone->setText(column("Phone_number"));
+    txtfax->setText(column("Fax_number"));
+    txtemail->setText(column("email_address"));
+    setUserNumbersText(*user_numbers, column("user_number"));
+    user_code->setText(column("user_code"));
+    txtNotes->setPlainText(column("Future_1"));
+    const people::AreaTicks ticks = people::ticksFromAreaAccess(column("area_access"));
+    for (int k = 0; k < 8; ++k)
+        areaTicks[k]->setChecked(ticks[k]);
+
+    cmdEdit->setEnabled(true);
+    delete_->setEnabled(true);
+}
+
+namespace {
+
+void emptyFields(Main &m)
+{
+    for (QLineEdit *box :
+         {m.txtFirstName, m.txtLastName, m.txtMiddleName, m.txtPhone, m.txtfax, m.txtemail})
+        box->setText(QString());
+    m.txtNotes->setPlainText(QString());
+    setUserNumbersText(*m.user_numbers, QString());
+    m.user_code->setText(QString());
+    for (QCheckBox *t : m.areaTicks)
+        t->setChecked(false);
+}
+
+void enableFields(Main &m, bool enabled)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             m.txtFirstName, m.txtLastName, m.txtMiddleName, m.txtPhone, m.txtfax, m.txtemail,
+             m.txtNotes, m.user_code, m.user_numbers})
+        w->setEnabled(enabled);
+    for (QCheckBox *t : m.areaTicks)
+        t->setEnabled(enabled);
+}
+
+// The buttons, list and search box of a panel that is adding or editing (true) or not.
+void setWorking(Main &m, bool working)
+{
+    m.add_button->setEnabled(!working);
+    m.cmdEdit->setEnabled(false);
+    m.delete_->setEnabled(false);
+    m.cancel->setEnabled(working);
+    m.txtSearch->setEnabled(!working);
+    m.lstdata->setEnabled(!working);
+    m.cmdsave->setEnabled(working);
+}
+
+} // namespace
+
+// Shared with the saving and deleting of records.
+void peopleEmptyFields(Main &m)
+{
+    emptyFields(m);
+}
+void peopleEnableFields(Main &m, bool enabled)
+{
+    enableFields(m, enabled);
+}
+void peopleSetWorking(Main &m, bool working)
+{
+    setWorking(m, working);
+}
+
+void Main::add_button_Click()
+{
+    step([&] {
+        rs =
+            db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE last_name LIKE '%'"), {});
+    });
+    List();
+    check_master_code->start(100);
+    if (!Winsock1->isConnected()) {
+        showMessage(
+            ctx, QStringLiteral("Connection..."),
+            QStringLiteral("Not connected to the Tavlin.") + CRLF + CRLF +
+                QStringLiteral("You must be connected to the Tavlin before you can add a user."),
+            MessagePicture::Stop, true);
+        return;
+    }
+    emptyFields(*this);
+    enableFields(*this, true);
+    setWorking(*this, true);
+    adding = true;
+    editing = false;
+}
+
+void Main::cmdEdit_Click()
+{
+    check_master_code->start(100);
+    if (!Winsock1->isConnected()) {
+        showMessage(
+            ctx, QStringLiteral("Connection..."),
+            QStringLiteral("Not connected to the Tavlin.") + CRLF + CRLF +
+                QStringLiteral("You must be connected to the Tavlin before you can Edit a user."),
+            MessagePicture::Stop, true);
+        return;
+    }
+    step([&] {
+        bool ok = false;
+        const int n = selectedRow().Text(QStringLiteral("user_number")).toInt(&ok);
+        if (ok)
+            ItemEnabled(*user_numbers, n, true);
+    });
+    enableFields(*this, true);
+    setWorking(*this, true);
+    adding = false;
+    editing = true;
+}
+
+void Main::cancel_Click()
+{
+    check_master_code->stop();
+    emptyFields(*this);
+    enableFields(*this, false);
+    setWorking(*this, false);
+    step([&] { rs = db.OpenRecordset(QStringLiteral("KW_users")); });
+    List();
+}
+
+void Main::qd_command_timer_Timer()
+{
+    people::AreaTicks ticks{};
+    for (int k = 0; k < 8; ++k)
+        ticks[k] = areaTicks[k]->isChecked();
+    if (const auto mask = BuildAreaMask(people::areaAccess(ticks)))
+        qd_command = *mask;
+}
+
+void Main::user_code_Change()
+{
+    if (objApp)
+        prox::sendCode(*objApp, user_code->text());
+}
+
+void Main::objApp_NewMessage(const QString &FromApplication, const QString &MessageText)
+{
+    if (FromApplication == prox::Key)
+        prox_reply = MessageText;
+}

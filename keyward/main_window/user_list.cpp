@@ -1,0 +1,127 @@
+// The user list, the last-name search with "Show All", and the user-number list.
+#include "keyward/main_window/main_window.h"
+#include "keyward/main_window/user_numbers.h"
+#include "keyward/main_window/user_records_rules.h"
+#include "keyward/startup/login_window.h"
+#include "keyward/startup/message_window.h"
+#include "keyward/startup/program_context.h"
+#include "keyward/startup/step.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+const QColor SearchFound(0x1F, 0x18, 0xA0); // &HA0181F
+const QColor SearchNobody(255, 0, 0);
+
+void setSearchColour(QLineEdit *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Text, colour);
+    box->setPalette(p);
+}
+
+// Every row whose last name holds a value: the engine's pattern that matches any text.
+const QString WithLastName = QStringLiteral("SELECT * FROM KW_users WHERE last_name LIKE '%'");
+// The search text is a bound parameter; the engine's own wildcards in it keep their meaning.
+const QString LastNameBeginning =
+    QStringLiteral("SELECT * FROM KW_users WHERE last_name LIKE ? || '%'");
+
+} // namespace
+
+void Main::FillUserNumbers()
+{
+    ::FillUserNumbers(*user_numbers);
+}
+
+void Main::tickShowAll()
+{
+    Check1->setChecked(true);
+}
+
+void Main::List()
+{
+    // A set without rows leaves the last listing on the screen.
+    bool empty = false;
+    step([&] { empty = rs.RecordCount() == 0; });
+    if (empty) {
+        setSearchColour(txtSearch, SearchNobody);
+        return;
+    }
+    step([&] {
+        rs.MoveLast();
+        rs.MoveFirst();
+    });
+    step([&] { count = rs.RecordCount(); });
+    step([&] { rs.MoveFirst(); });
+    lstdata->clear();
+    setSearchColour(txtSearch, SearchFound);
+
+    for (i = 1; i <= count; ++i) {
+        QString number;
+        step([&] { number = rs.Text(QStringLiteral("user_number")); });
+        step([&] {
+            lstdata->addItem(people::listEntry(rs.Text(QStringLiteral("first_name")),
+                                               rs.Text(QStringLiteral("last_name")),
+                                               rs.Text(QStringLiteral("user_number"))));
+        });
+        bool usable = false;
+        const int n = number.toInt(&usable);
+        if (usable)
+            ItemEnabled(*user_numbers, n, false);
+        step([&] { rs.MoveNext(); });
+        Label31->setText(QString::number(lstdata->count()));
+    }
+}
+
+void Main::Check1_Click()
+{
+    // Neither handles a failure: a set that cannot be opened leaves rs as it was.
+    if (Check1->isChecked()) {
+        step([&] { rs = db.OpenRecordset(WithLastName, {}); });
+    } else {
+        const QString text = txtSearch->text();
+        if (people::searchKind(text) == people::SearchKind::LastNameBeginning)
+            step([&] { rs = db.OpenRecordset(LastNameBeginning, {text}); });
+        else
+            step([&] { rs = db.OpenRecordset(QStringLiteral("KW_users")); });
+    }
+    List();
+}
+
+void Main::txtSearch_Change()
+{
+    const QString text = txtSearch->text();
+    const people::SearchKind kind = people::searchKind(text);
+    if (kind == people::SearchKind::Version) {
+        showVersionBox();
+        txtSearch->setText(QString());
+        return;
+    }
+    Check1->setChecked(false);
+    if (kind == people::SearchKind::Everyone)
+        step([&] { rs = db.OpenRecordset(QStringLiteral("KW_users")); });
+    else
+        step([&] { rs = db.OpenRecordset(LastNameBeginning, {text}); });
+    List();
+}
+
+void Main::showVersionBox()
+{
+    QString version, build, released;
+    if (ctx.login) {
+        version = ctx.login->KW_version->text();
+        build = ctx.login->KW_Build->text();
+        released = ctx.login->KW_release->text();
+    }
+    const QString CRLF = QStringLiteral("\r\n");
+    showMessage(ctx, QStringLiteral("Database Error..."),
+                QStringLiteral("Keyward") + CRLF + CRLF + QStringLiteral("Version: ") + version +
+                    CRLF + QStringLiteral("Build: ") + build + CRLF + CRLF +
+                    QStringLiteral("Version Released: ") + released,
+                MessagePicture::Warning, true);
+}

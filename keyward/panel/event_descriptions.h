@@ -1,0 +1,33 @@
+#pragma once
+// Module GetXMLEvents: an event-log entry's code and number in words, the event text (from
+// databases/Events.xml, overridden by the built-in table) and the extended data.
+#include <QString>
+
+#include <functional>
+
+class rec_events;
+
+// The number as a whole number without leading zeros ("007" -> "7"); not numeric: unchanged.
+QString eventNumberShortForm(const QString &number);
+// At least three digits, leading zeros added ("7" -> "007").
+QString eventNumberThreeDigits(const QString &shortForm);
+
+struct EventDescription
+{
+    QString text;         // the event text
+    QString extendedData; // the user, the zone, "Control" or nothing
+};
+
+// The description rules as pure logic. `fileText` gives the Events.xml text of a code
+// ("" when there is none); `userName` gives LookupUserName of a three-digit number.
+EventDescription describeEvent(const QString &code, const QString &number,
+                               const std::function<QString(const QString &code)> &fileText,
+                               const std::function<QString(const QString &number)> &userName);
+
+// first_name + " " + last_name + " " of the KW_users row with that user_number, or "" when the
+// file cannot be opened or no user has that number. The number is a query parameter.
+QString LookupUserName(const QString &databasePath, const QString &password, const QString &number);
+
+// Writes the download window's event text (Text4) and extended data (Text6) for the entry and
+// hands it to the window's Label7_Click, which adds the row and asks for the next entry.
+void DescribeEvent(rec_events &window, const QString &code, const QString &number);

@@ -1,0 +1,40 @@
+// The "Event Log" button of the main window.
+#include "keyward/panel/event_download.h"
+
+#include "keyward/startup/message_window.h"
+#include "keyward/startup/program_context.h"
+#include "keyward/startup/step.h"
+#include "platform/dao/dao.h"
+
+void event_log_Click(EventLogHost &host)
+{
+    ProgramContext &ctx = host.context();
+    host.event_date_format() = QStringLiteral("DD/MM/YY");
+    step([&] {
+        const dao::Database db =
+            dao::Workspace::first().OpenDatabase(host.databasePath(), ctx.databasePassword());
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("KW_master_codes"));
+        const QVariant format = rs.Field(QStringLiteral("date_format"));
+        if (!format.isNull())
+            host.event_date_format() = format.toString();
+    });
+
+    const QString crlf2 = QStringLiteral("\r\n\r\n");
+    if (!host.panelConnected()) {
+        showMessage(ctx, QStringLiteral("Connection..."),
+                    QStringLiteral("Not connected to the Tavlin.") + crlf2 +
+                        QStringLiteral(
+                            "You must be connected to the Tavlin before you can Receive events."),
+                    MessagePicture::Stop);
+        return;
+    }
+    if (host.programmingModeShown()) {
+        showMessage(ctx, QStringLiteral("Connection..."),
+                    QStringLiteral("Tavlin in programming mode.") + crlf2 +
+                        QStringLiteral("You cannot receive events from the Tavlin when its in "
+                                       "programming mode."),
+                    MessagePicture::Stop);
+        return;
+    }
+    host.popUpEventMenu();
+}

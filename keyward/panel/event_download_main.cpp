@@ -1,0 +1,90 @@
+// The event-log road hooked into the main window: its button, its popup's items and the "LD"
+// replies of its data-arrival handler.
+#include "keyward/controls/pelk_button.h"
+#include "keyward/controls/twips.h"
+#include "keyward/main_window/main_window.h"
+#include "keyward/panel/event_download.h"
+#include "keyward/panel/event_log_window.h"
+#include "keyward/panel/panel_connection.h"
+#include "keyward/panel/reply_parser.h"
+
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+
+class MainEventLogHost : public QObject, public EventLogHost
+{
+public:
+    explicit MainEventLogHost(Main &main)
+        : QObject(&main)
+        , m_main(main)
+    {
+        setObjectName(QStringLiteral("eventLogHost"));
+    }
+    ~MainEventLogHost() override
+    {
+        // The forms are the main window's children; they go with it.
+        download = nullptr;
+        log = nullptr;
+    }
+
+    ProgramContext &context() override { return m_main.ctx; }
+    QWidget *window() override { return &m_main; }
+    bool panelConnected() override { return m_main.Winsock1 && m_main.Winsock1->isConnected(); }
+    void sendToPanel(const QString &text) override
+    {
+        if (m_main.Winsock1)
+            m_main.Winsock1->send(text);
+    }
+    bool programmingModeShown() override
+    {
+        return m_main.programming_mode_banner && !m_main.programming_mode_banner->isHidden();
+    }
+    QString databasePath() override { return m_main.database_path; }
+    QString &event_date_format() override { return m_main.event_date_format; }
+    QString &event_download_state() override { return m_main.event_download_state; }
+    void popUpEventMenu() override
+    {
+        if (!m_main.menu_event_log)
+            return;
+        QWidget *origin = m_main.client ? m_main.client : &m_main;
+        m_main.menu_event_log->popup(origin->mapToGlobal(QPoint(twips(1080), twips(375))));
+    }
+
+private:
+    Main &m_main;
+};
+
+} // namespace
+
+EventLogHost &eventLogHost(Main &main)
+{
+    auto *host = main.findChild<MainEventLogHost *>(QStringLiteral("eventLogHost"),
+                                                    Qt::FindDirectChildrenOnly);
+    if (!host)
+        host = new MainEventLogHost(main);
+    return *host;
+}
+
+void installEventLog(Main &main)
+{
+    EventLogHost &host = eventLogHost(main);
+    auto *event_log = new Pelk_Button(main.client ? main.client : &main);
+    event_log->setObjectName(QStringLiteral("event_log"));
+    event_log->setCaption(QStringLiteral("Event Log"));
+    event_log->setGeometry(twipsRect(1080, 15, 1155, 375));
+    event_log->raise();
+    QObject::connect(event_log, &Pelk_Button::Click, event_log, [&host] { event_log_Click(host); });
+}
+
+void eventLogReply(Main &main, const PanelReply &reply)
+{
+    if (reply.kind == PanelReplyKind::EventLogEntry)
+        receiveEventLogEntry(eventLogHost(main), reply.entry);
+}
+
+void Main::event_Click(int index)
+{
+    ::event_Click(eventLogHost(*this), index);
+}

@@ -1,0 +1,325 @@
+#include "keyward/startup/login_window.h"
+
+#include "keyward/controls/twips.h"
+#include "keyward/main_window/main_window.h"
+#include "keyward/main_window/prox_plugin.h"
+#include "keyward/startup/about_help.h"
+#include "keyward/startup/app_messenger.h"
+#include "keyward/startup/message_window.h"
+#include "keyward/startup/new_database.h"
+#include "keyward/startup/program_context.h"
+#include "keyward/startup/step.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace {
+
+const QString NewDatabaseItem = QStringLiteral("New Database...");
+const QColor ItemBlue(0x31, 0x6A, 0xC5);
+const QString CrLf = QStringLiteral("\r\n");
+
+// 16 x 16 symbols of the list's items: a key for a file, the letter "N" for a new one.
+QPixmap keySymbol()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(0xC0, 0x90, 0x10), 2));
+    g.drawEllipse(QRectF(1.5, 4.5, 6, 6));
+    g.drawLine(QPointF(7.5, 7.5), QPointF(14.5, 7.5));
+    g.drawLine(QPointF(12.5, 7.5), QPointF(12.5, 11.5));
+    g.drawLine(QPointF(14.5, 7.5), QPointF(14.5, 10.5));
+    return p;
+}
+
+QPixmap newSymbol()
+{
+    QPixmap p(16, 16);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setPen(ItemBlue);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(14);
+    f.setBold(true);
+    g.setFont(f);
+    g.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("N"));
+    return p;
+}
+
+// Draws the separator line below "New Database...".
+class SeparatorBelowFirst : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.row() == 0) {
+            painter->setPen(QColor(0xA0, 0xA0, 0xA0));
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        }
+    }
+};
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(geometry);
+    return l;
+}
+
+} // namespace
+
+QString account_type(const QString &storedType)
+{
+    return storedType.isEmpty() ? QStringLiteral("Administrator") : storedType;
+}
+
+QStringList databaseFiles(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.size() > 4 && name.endsWith(QLatin1String(".mdb"), Qt::CaseSensitive))
+            names << name;
+    }
+    return names;
+}
+
+Form2::Form2(ProgramContext &context)
+    : endProgram([] { QCoreApplication::exit(0); })
+    , ctx(context)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Login - Keyward"));
+    setFixedSize(twips(6765), twips(4635));
+
+    auto *heading = new QFrame(this);
+    heading->setObjectName(QStringLiteral("heading"));
+    heading->setGeometry(0, 0, twips(6765), twips(735));
+    heading->setStyleSheet(QStringLiteral("#heading { background-color: #1f3a5f; }"));
+    Label1 = label(heading, "Label1", QStringLiteral("Login"), twipsRect(240, 120, 3000, 495));
+    Label1->setStyleSheet(QStringLiteral("color: white;"));
+    QFont black(QStringLiteral("Arial Black"));
+    black.setPointSizeF(14);
+    Label1->setFont(black);
+
+    Label4 = label(this, "Label4",
+                   QStringLiteral("Please enter your username and password below to access the "
+                                  "database."),
+                   twipsRect(240, 900, 6285, 495));
+    Label4->setWordWrap(true);
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setFrameShape(QFrame::HLine);
+    Frame1->setFrameShadow(QFrame::Sunken);
+    Frame1->setGeometry(twipsRect(240, 1440, 6285, 30));
+
+    label(this, "Label2", QStringLiteral("Username:"), twipsRect(480, 1680, 1455, 255));
+    label(this, "Label3", QStringLiteral("Password:"), twipsRect(480, 2220, 1455, 255));
+    label(this, "Label5", QStringLiteral("Database::"), twipsRect(480, 2760, 1455, 255));
+
+    txtuser = new QLineEdit(this);
+    txtuser->setObjectName(QStringLiteral("txtuser"));
+    txtuser->setFont(QFont(QStringLiteral("Arial")));
+    txtuser->setGeometry(twipsRect(2040, 1620, 4200, 360));
+    txtpass = new QLineEdit(this);
+    txtpass->setObjectName(QStringLiteral("txtpass"));
+    txtpass->setEchoMode(QLineEdit::Password);
+    txtpass->setGeometry(twipsRect(2040, 2160, 4200, 360));
+
+    database = new QComboBox(this);
+    database->setObjectName(QStringLiteral("database"));
+    database->setGeometry(twipsRect(2040, 2700, 4200, 360));
+    // A drop-down list whose text may name a file that is not (yet) in it ("Default.mdb").
+    database->setEditable(true);
+    database->lineEdit()->setReadOnly(true);
+    database->setInsertPolicy(QComboBox::NoInsert);
+    database->setItemDelegate(new SeparatorBelowFirst(database));
+    database->setEditText(QStringLiteral("database.mdb"));
+
+    login = new QPushButton(QStringLiteral("Login"), this);
+    login->setObjectName(QStringLiteral("login"));
+    login->setGeometry(twipsRect(2040, 3960, 1335, 420));
+    zbButtons_H2 = new QPushButton(QStringLiteral("Cancel"), this);
+    zbButtons_H2->setObjectName(QStringLiteral("zbButtons_H2"));
+    zbButtons_H2->setGeometry(twipsRect(3480, 3960, 1335, 420));
+    zbButtons_H1 = new QPushButton(QStringLiteral("About"), this);
+    zbButtons_H1->setObjectName(QStringLiteral("zbButtons_H1"));
+    zbButtons_H1->setGeometry(twipsRect(4920, 3960, 1335, 420));
+    for (QPushButton *b : {login, zbButtons_H2, zbButtons_H1})
+        b->setAutoDefault(false);
+
+    // Outside the visible area.
+    KW_version =
+        label(this, "KW_version", QStringLiteral("2.2.1"), twipsRect(1320, 5040, 1200, 255));
+    KW_Build = label(this, "KW_Build", QStringLiteral("2204"), twipsRect(1320, 5340, 1200, 255));
+    KW_release = label(this, "KW_release", QStringLiteral("22 April 2014"),
+                       twipsRect(1320, 5640, 1800, 255));
+    label(this, "Label6", QStringLiteral("Version:"), twipsRect(120, 5040, 1200, 255));
+    label(this, "Label7", QStringLiteral("Build:"), twipsRect(120, 5340, 1200, 255));
+    label(this, "Label9", QStringLiteral("Release date:"), twipsRect(120, 5640, 1200, 255));
+    Label8 = label(this, "Label8", QStringLiteral("reload form"), twipsRect(3240, 5040, 1200, 255));
+
+    connect(database, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            database_SelectionMade(database->itemText(index));
+    });
+    connect(login, &QPushButton::clicked, this, &Form2::login_Click);
+    connect(txtuser, &QLineEdit::returnPressed, this, &Form2::login_Click);
+    connect(txtpass, &QLineEdit::returnPressed, this, &Form2::login_Click);
+    connect(zbButtons_H2, &QPushButton::clicked, this, &Form2::endWithExit);
+    connect(zbButtons_H1, &QPushButton::clicked, this, [this] {
+        pro_about about(ctx, this);
+        about.exec();
+    });
+
+    // The load.
+    objApp = new AppMessenger(this);
+    objApp->listen(QStringLiteral("KW"));
+    txtuser->setEchoMode(QLineEdit::Normal);
+    fillList();
+    database->setEditText(QStringLiteral("Default.mdb"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        // With no file in the list the text stays as it is.
+        if (database->count() >= 2)
+            database->setCurrentIndex(1);
+        setTimerInterval(Timer1, 0);
+    });
+    setTimerInterval(Timer1, 10);
+}
+
+Form2::~Form2()
+{
+    m_main.reset();
+    if (ctx.login == this)
+        ctx.login = nullptr;
+}
+
+void Form2::fillList()
+{
+    // Filling raises no selection; the list's text stays what it was.
+    const QString text = database->currentText();
+    const bool blocked = database->blockSignals(true);
+    database->addItem(QIcon(newSymbol()), NewDatabaseItem);
+    database->setItemData(database->count() - 1, ItemBlue, Qt::ForegroundRole);
+    const QIcon key(keySymbol());
+    for (const QString &name : databaseFiles(ctx.databasesFolder())) {
+        database->addItem(key, name);
+        database->setItemData(database->count() - 1, ItemBlue, Qt::ForegroundRole);
+    }
+    database->setEditText(text);
+    database->blockSignals(blocked);
+}
+
+void Form2::Label8_Click()
+{
+    txtuser->setEchoMode(QLineEdit::Normal);
+    fillList();
+}
+
+void Form2::database_SelectionMade(const QString &text)
+{
+    const bool creating = text == NewDatabaseItem;
+    txtuser->setEnabled(!creating);
+    txtpass->setEnabled(!creating);
+    login->setText(creating ? QStringLiteral("Create") : QStringLiteral("Login"));
+}
+
+void Form2::login_Click()
+{
+    const QString chosen = database->currentText();
+    if (chosen == NewDatabaseItem) {
+        hide();
+        new_database dialog(ctx);
+        dialog.exec();
+        return;
+    }
+    if (chosen.isEmpty()) {
+        showMessage(ctx, QStringLiteral("Database Error..."),
+                    QStringLiteral("No database was selected.") + CrLf + CrLf +
+                        QStringLiteral("You must select a database before you can login."),
+                    MessagePicture::Stop);
+        return;
+    }
+
+    const QString loginError =
+        QStringLiteral("Invaild username or password.") + CrLf + CrLf +
+        QStringLiteral("Please check your username and password and try again.");
+    int rows = 0;
+    try {
+        m_db = dao::Workspace::first().OpenDatabase(ctx.path(QStringLiteral("databases/") + chosen),
+                                                    ctx.databasePassword());
+        m_rs = m_db.OpenRecordset(QStringLiteral("Select * from KW_logins"), {});
+        m_rs.MoveLast();
+        m_rs.MoveFirst();
+        rows = m_rs.RecordCount();
+    } catch (const dao::Error &e) {
+        if (e.number() == dao::NotValidPassword)
+            showMessage(ctx, QStringLiteral("Login Error..."), loginError);
+        return;
+    }
+
+    bool matched = false;
+    QString type;
+    for (int k = 0; k < rows && !matched; ++k) {
+        QString username, password, storedType;
+        step([&] { username = m_rs.Text(QStringLiteral("username")); });
+        step([&] { password = m_rs.Text(QStringLiteral("password")); });
+        step([&] { storedType = m_rs.Text(QStringLiteral("type")); });
+        // The name exactly as typed; the password against its stored salted hash.
+        if (username == txtuser->text() && dao::verifyPassword(txtpass->text(), password)) {
+            matched = true;
+            type = storedType;
+        } else {
+            step([&] { m_rs.MoveNext(); });
+        }
+    }
+    const QString accountType = account_type(type);
+
+    if (!matched) {
+        showMessage(ctx, QStringLiteral("Login Error..."), loginError);
+        return;
+    }
+    if (!m_main) {
+        m_main = std::make_unique<Main>(ctx);
+        ctx.main = m_main.get();
+        m_main->load();
+    }
+    m_main->show();
+    m_main->login_type = accountType;
+    m_main->database_path = ctx.path(QStringLiteral("databases/") + chosen);
+    hide();
+}
+
+void Form2::endWithExit()
+{
+    if (objApp)
+        prox::sendExit(*objApp);
+    endProgram();
+}
+
+void Form2::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    endWithExit();
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Form6: lists, adds, edits and deletes the program logins of the open site file;
+// Form7: asks before one is deleted.
+#include "platform/dao/dao.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class ProgramContext;
+
+// The default login of every new site file; it cannot be edited or deleted here.
+inline const QString DefaultLoginName = QStringLiteral("quilt");
+
+// The list's text for a login: "name (type)", an empty type showing as Administrator.
+QString loginEntry(const QString &username, const QString &type);
+// The user name a selection looks up: the entry without the type words and brackets, trimmed.
+QString selectedLoginName(const QString &entry);
+// The name the delete button asks about: as above, but without any blank at all.
+QString deleteLoginName(const QString &entry);
+
+class Form6 : public QDialog
+{
+    Q_OBJECT
+public:
+    // `siteFile` is the full path of the site file chosen at the login.
+    Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent = nullptr);
+
+    // Deletes the login found by the last selection and lists the logins again.
+    void DeleteUser();
+
+    QLabel *Label1 = nullptr;
+    QLabel *Label20 = nullptr;
+    QLabel *Label38 = nullptr;
+    QListWidget *lstdata = nullptr;
+    QPushButton *add_button = nullptr;
+    QPushButton *cmdEdit = nullptr;
+    QPushButton *delete_ = nullptr; // objectName "delete"
+    QLabel *Label19 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLineEdit *txtuser = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *txtpass = nullptr;
+    QLabel *Label5 = nullptr;
+    QComboBox *type_box = nullptr;
+    QPushButton *ok_button = nullptr;
+    QPushButton *zbButtons_H2 = nullptr;
+    QLabel *save_type = nullptr;
+    QLabel *Label12 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label6 = nullptr, *Label7 = nullptr, *Label8 = nullptr, *Label17 = nullptr;
+    QLabel *Label9 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label18 = nullptr;
+    QLabel *Label15 = nullptr, *Label14 = nullptr, *Label13 = nullptr, *Label16 = nullptr;
+
+private:
+    void buildList();
+    void lstdataClick();
+    void addButtonClick();
+    void cmdEditClick();
+    void okButtonClick();
+    void deleteClick();
+    void showError(const QString &text);
+    void showStoredPassword(bool hasPassword);
+
+    ProgramContext &m_ctx;
+    QString m_siteFile;
+    dao::Database m_db;
+    dao::Recordset m_rs; // the last query: after a selection, the selected login's row
+    QStringList m_listedNames;
+    bool m_building = false;
+    // The password box shows a stand-in for the stored password; a save keeps the stored one.
+    bool m_storedPasswordKept = false;
+};
+
+class Form7 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit Form7(Form6 &owner);
+
+    QLabel *Label1 = nullptr;
+    QLabel *mess = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QPushButton *yes = nullptr;
+    QPushButton *no = nullptr;
+    QLabel *Image1 = nullptr;
+};

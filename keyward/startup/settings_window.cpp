@@ -1,0 +1,201 @@
+#include "keyward/startup/settings_window.h"
+
+#include "keyward/controls/twips.h"
+#include "keyward/startup/program_context.h"
+#include "keyward/startup/step.h"
+#include "platform/dao/dao.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString DefaultAddress = QStringLiteral("192.168.0.251");
+const QString DefaultPort = QStringLiteral("2101");
+
+template<class W> W *place(QWidget *parent, const char *name, QRect rect)
+{
+    auto *w = new W(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(rect);
+    return w;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, QRect rect)
+{
+    auto *l = place<QLabel>(parent, name, rect);
+    l->setText(text);
+    return l;
+}
+
+bool allDigits(const QString &text)
+{
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString zeroFilledMasterCode(const QString &text)
+{
+    if (text.isEmpty() || text.size() >= 6 || !allDigits(text))
+        return text;
+    return text.rightJustified(6, QLatin1Char('0'));
+}
+
+settings::settings(ProgramContext &ctx, const QString &databasePath,
+                   std::function<void()> connectToTavlin, QWidget *parent)
+    : QDialog(parent)
+    , m_ctx(ctx)
+    , m_databasePath(databasePath)
+    , m_connectToTavlin(std::move(connectToTavlin))
+{
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(QStringLiteral("Settings..."));
+    setFixedSize(twips(5400), twips(4200));
+
+    Label1 = label(this, "Label1", QStringLiteral("Settings"), twipsRect(240, 120, 4920, 400));
+    QFont heading = Label1->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.4);
+    Label1->setFont(heading);
+    Label3 =
+        label(this, "Label3", QStringLiteral("Tavlin IP Address:"), twipsRect(240, 720, 2040, 255));
+    ip_address = place<QLineEdit>(this, "ip_address", twipsRect(2400, 690, 2760, 315));
+    Label4 = label(this, "Label4", QStringLiteral("Tavlin Port Number:"),
+                   twipsRect(240, 1200, 2040, 255));
+    port_number = place<QLineEdit>(this, "port_number", twipsRect(2400, 1170, 2760, 315));
+    Label2 = label(this, "Label2", QStringLiteral("Master Code:"), twipsRect(240, 1680, 2040, 255));
+    master_code = place<QLineEdit>(this, "master_code", twipsRect(2400, 1650, 2760, 315));
+    Label5 =
+        label(this, "Label5", QStringLiteral("Show User Codes:"), twipsRect(240, 2160, 2040, 255));
+    show_codes = place<QComboBox>(this, "show_codes", twipsRect(2400, 2130, 2760, 315));
+    Label6 = label(this, "Label6", QStringLiteral("Date Format:"), twipsRect(240, 2640, 2040, 255));
+    date_format = place<QComboBox>(this, "date_format", twipsRect(2400, 2610, 2760, 315));
+    Label7 =
+        label(this, "Label7", QStringLiteral("Email address:"), twipsRect(240, 3120, 2040, 255));
+    email_address = place<QLineEdit>(this, "email_address", twipsRect(2400, 3090, 2760, 315));
+    Label7->hide();
+    email_address->hide();
+    for (QLineEdit *box : {ip_address, port_number, master_code, email_address})
+        box->setMaxLength(50);
+    ok_button = place<QPushButton>(this, "ok_button", twipsRect(2700, 3600, 1200, 375));
+    ok_button->setText(QStringLiteral("OK"));
+    zbButtons_H2 = place<QPushButton>(this, "zbButtons_H2", twipsRect(3960, 3600, 1200, 375));
+    zbButtons_H2->setText(QStringLiteral("Cancel"));
+
+    connect(ok_button, &QPushButton::clicked, this, &settings::okButtonClick);
+    connect(zbButtons_H2, &QPushButton::clicked, this, &QDialog::reject);
+    load();
+}
+
+void settings::load()
+{
+    date_format->addItems({QStringLiteral("DD/MM/YY"), QStringLiteral("MM/DD/YY"),
+                           QStringLiteral("YY/MM/DD"), QStringLiteral("YY/DD/MM")});
+    date_format->setCurrentIndex(0);
+    ip_address->setEchoMode(QLineEdit::Normal);
+    port_number->setEchoMode(QLineEdit::Normal);
+    email_address->setEchoMode(QLineEdit::Normal);
+    master_code->setEchoMode(QLineEdit::Password);
+    show_codes->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
+
+    const QString &password = m_ctx.databasePassword();
+    auto table = [&](const QString &name) {
+        dao::Database db = dao::Workspace::first().OpenDatabase(m_databasePath, password);
+        return db.OpenRecordset(name);
+    };
+    // A column without value leaves its box as it was.
+    auto fill = [](const dao::Recordset &rs, const QString &field, auto &&apply) {
+        const QVariant v = rs.Field(field);
+        if (!v.isNull())
+            apply(v.toString());
+    };
+
+    step([&] {
+        dao::Recordset rs = table(QStringLiteral("KW_connection"));
+        step([&] {
+            fill(rs, QStringLiteral("ip1"), [&](const QString &t) { ip_address->setText(t); });
+        });
+        step([&] {
+            fill(rs, QStringLiteral("port1"), [&](const QString &t) { port_number->setText(t); });
+        });
+    });
+    step([&] {
+        dao::Recordset rs = table(QStringLiteral("KW_Future"));
+        fill(rs, QStringLiteral("Future1"), [&](const QString &t) { email_address->setText(t); });
+    });
+    step([&] {
+        dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
+        step([&] {
+            fill(rs, QStringLiteral("master1"), [&](const QString &t) { master_code->setText(t); });
+        });
+        step([&] {
+            const bool yes =
+                rs.Field(QStringLiteral("show_code1")).toString() == QLatin1String("1");
+            show_codes->setCurrentIndex(yes ? 0 : 1);
+        });
+    });
+    step([&] {
+        dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
+        fill(rs, QStringLiteral("date_format"),
+             [&](const QString &t) { date_format->setCurrentIndex(date_format->findText(t)); });
+    });
+}
+
+void settings::okButtonClick()
+{
+    const QString &password = m_ctx.databasePassword();
+    auto table = [&](const QString &name) {
+        dao::Database db = dao::Workspace::first().OpenDatabase(m_databasePath, password);
+        return db.OpenRecordset(name);
+    };
+    // Each row is edited in its own guard; a failed field leaves no edit pending.
+    auto editFirstRow = [](dao::Recordset &rs, auto &&fields) {
+        rs.Edit();
+        if (!step(fields) || !step([&] { rs.Update(); }))
+            step([&] { rs.CancelUpdate(); });
+    };
+
+    step([&] {
+        dao::Recordset rs = table(QStringLiteral("KW_connection"));
+        editFirstRow(rs, [&] {
+            const QString ip = ip_address->text();
+            const QString port = port_number->text();
+            step([&] { rs.SetField(QStringLiteral("ip1"), ip.isEmpty() ? DefaultAddress : ip); });
+            step(
+                [&] { rs.SetField(QStringLiteral("port1"), port.isEmpty() ? DefaultPort : port); });
+        });
+    });
+    step([&] {
+        dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
+        editFirstRow(rs, [&] {
+            master_code->setText(zeroFilledMasterCode(master_code->text()));
+            step([&] { rs.SetField(QStringLiteral("master1"), master_code->text()); });
+            step([&] {
+                rs.SetField(QStringLiteral("show_code1"),
+                            QString::number(show_codes->currentIndex() + 1));
+            });
+        });
+    });
+    step([&] {
+        dao::Recordset rs = table(QStringLiteral("KW_Future"));
+        editFirstRow(rs, [&] { rs.SetField(QStringLiteral("Future1"), email_address->text()); });
+    });
+    step([&] {
+        dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
+        const QVariant stored = rs.Field(QStringLiteral("date_format"));
+        // An empty stored format is kept; a stored one, or none at all, is replaced.
+        if (stored.isNull() || !stored.toString().isEmpty())
+            editFirstRow(rs, [&] {
+                rs.SetField(QStringLiteral("date_format"), date_format->currentText());
+            });
+    });
+    if (m_connectToTavlin)
+        m_connectToTavlin();
+    accept();
+}

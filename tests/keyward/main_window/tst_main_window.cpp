@@ -1,0 +1,310 @@
+// The main window after a real login: its load, shared state, timers, menus, the panel link's
+// log lines and state, Logout, Exit and Check for Updates.
+#include "keyward/main_window/main_window.h"
+#include "keyward/panel/panel_connection.h"
+#include "keyward/startup/about_help.h"
+#include "keyward/startup/executable_name.h"
+#include "keyward/startup/login_window.h"
+#include "tests/keyward/main_window/tst_main_fixture.h"
+#include "tests/support/fake_panel.h"
+#include "tests/support/postwick2.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace fixture;
+
+class MainWindow : public QObject
+{
+    Q_OBJECT
+
+    struct Setup
+    {
+        TestProgramFolder folder;
+        FakePanel panel;
+        QString site;
+        ProgramContext ctx{folder.path()};
+        int ended = 0;
+
+        Setup()
+        {
+            site = addSite(folder);
+            setConnection(site, QStringLiteral("127.0.0.1"), panel.portText());
+        }
+        // Logs in as quilt through the login window; returns the main window.
+        Main *login()
+        {
+            ctx.login = new Form2(ctx);
+            ctx.login->endProgram = [this] { ++ended; };
+            QDeadlineTimer deadline(5000);
+            while (ctx.login->database->currentIndex() != 1 && !deadline.hasExpired())
+                QTest::qWait(5);
+            ctx.login->txtuser->setText(QStringLiteral("quilt"));
+            ctx.login->txtpass->setText(QStringLiteral("quilt"));
+            ctx.login->login_Click();
+            if (ctx.main)
+                ctx.main->endProgram = [this] { ++ended; };
+            return ctx.main;
+        }
+        ~Setup()
+        {
+            delete ctx.login;
+            dao::Workspace::first().closeAll();
+        }
+    };
+
+private slots:
+    void initTestCase() { QVERIFY(registerPostwick2ForTests()); }
+
+    void loadLogsAndConnects()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        QVERIFY(s.panel.waitForClient());
+        QTRY_COMPARE(main->Label4->text(), QString("Online"));
+        const QString port = s.panel.portText();
+        QTRY_COMPARE(
+            logTexts(s.folder),
+            QStringList({QString(77, '-'), "Software Loaded", "Software Version: 2.2.1",
+                         "Software Build: 2204", "Tavlin IP Address: 127.0.0.1",
+                         "Tavlin Port Number: " + port,
+                         "Connecting to Tavlin[127.0.0.1:" + port + "]", "Tavlin Connected"}));
+        QCOMPARE(main->windowTitle(), QString("Main - Keyward"));
+        QCOMPARE(main->panel_address, QString("127.0.0.1"));
+        QCOMPARE(main->panel_port, port);
+        QCOMPARE(main->master_code, QString("583914"));
+        QCOMPARE(main->database_path, s.folder.file("databases/Default.mdb"));
+        QVERIFY(!main->rs.isNothing());
+        QVERIFY(main->prox_reply.isEmpty());
+        QVERIFY(main->event_download_state.isEmpty());
+        QVERIFY(!main->connect_->isEnabled());
+        QVERIFY(main->disconnect_->isEnabled());
+        QVERIFY(main->reconnect_countdown->isHidden() || main->reconnect_countdown->text() == "10");
+        QTRY_VERIFY(main->reconnect_countdown->isHidden());
+        QVERIFY(s.panel.violations().isEmpty());
+    }
+
+    void timersAsDesigned()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        const QList<QPair<QTimer *, int>> running = {{main->check_connection, 10},
+                                                     {main->connection_check_time, 1000},
+                                                     {main->user_codes, 100},
+                                                     {main->qd_command_timer, 100},
+                                                     {main->Timer1, 1000}};
+        for (const auto &[timer, interval] : running) {
+            QVERIFY2(timer->isActive(), qPrintable(timer->objectName()));
+            QCOMPARE(timer->interval(), interval);
+        }
+        for (QTimer *idle : {main->check_master_code, main->footer_clear_timer, main->Timer4})
+            QVERIFY2(!idle->isActive(), qPrintable(idle->objectName()));
+        QCOMPARE(main->findChild<QTimer *>("check_connection"), main->check_connection);
+    }
+
+    void menusAsDesigned()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        for (QMenu *hidden : {main->view, main->users, main->menu_event_log})
+            QVERIFY2(!hidden->menuAction()->isVisible(), qPrintable(hidden->objectName()));
+        for (QAction *hidden :
+             {main->synchronize_users, main->program_help, main->updates, main->feedback})
+            QVERIFY2(!hidden->isVisible(), qPrintable(hidden->objectName()));
+        for (QAction *disabled :
+             {main->user_options_toolbar, main->search_toolbar, main->program_help, main->feedback})
+            QVERIFY2(!disabled->isEnabled(), qPrintable(disabled->objectName()));
+        for (QAction *open : {main->logout, main->exit, main->change_login, main->user_logins,
+                              main->settings1, main->About})
+            QVERIFY2(open->isVisible() && open->isEnabled(), qPrintable(open->objectName()));
+        QCOMPARE(main->synchronize_users->shortcut(), QKeySequence(Qt::Key_F6));
+        QCOMPARE(main->program_help->shortcut(), QKeySequence(Qt::Key_F1));
+        QStringList popup;
+        for (QAction *a : main->menu_event_log->actions())
+            popup << a->objectName() + "=" + a->text();
+        QCOMPARE(popup, QStringList({"event1=Events 1 - 10", "event2=Events 1 - 50",
+                                     "event3=Events 1 - 100", "event4=Events 1 - 200",
+                                     "event5=Events 1 - 300", "event6=Events 1 - 400",
+                                     "event7=Events 1 - 500", "event8=All Events"}));
+        // Every separator beside a hidden item is hidden: the Help menu shows About alone.
+        QStringList helpShown;
+        for (QAction *a : main->help->actions())
+            if (a->isVisible())
+                helpShown << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(helpShown, QStringList{"About"});
+    }
+
+    void connectAgainAndDisconnect()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        QVERIFY(s.panel.waitForClient());
+        QTRY_COMPARE(logTexts(s.folder).count("Tavlin Connected"), 1);
+
+        main->connect_->setEnabled(true); // enabled only while offline; the item's routine runs
+        main->connect_->trigger();
+        QTRY_COMPARE(logTexts(s.folder).count("Tavlin Connected"), 2);
+        QCOMPARE(
+            logTexts(s.folder).count("Connecting to Tavlin[127.0.0.1:" + s.panel.portText() + "]"),
+            2);
+        QCOMPARE(logTexts(s.folder).count("Tavlin IP Address: 127.0.0.1"), 2);
+        QCOMPARE(s.panel.connectionCount(), 2);
+
+        QTRY_COMPARE(main->Label4->text(), QString("Online"));
+        main->disconnect_->trigger();
+        QVERIFY(!main->Winsock1->isConnected());
+        QTRY_VERIFY(main->Label4->text() == "Offline" && main->connect_->isEnabled() &&
+                    !main->disconnect_->isEnabled());
+        // Our own close is no close by the other side.
+        QTest::qWait(50);
+        QCOMPARE(logTexts(s.folder).count("Tavlin Connection Closed"), 0);
+    }
+
+    void noConnectionRowChangesNothing()
+    {
+        Setup s;
+        {
+            dao::Recordset rs = open(s.site).OpenRecordset("KW_connection");
+            rs.MoveFirst();
+            rs.Delete();
+        }
+        Main *main = s.login();
+        QVERIFY(main);
+        QTest::qWait(100);
+        const QStringList texts = logTexts(s.folder);
+        QCOMPARE(texts.size(), 4); // the load's own lines only
+        QCOMPARE(main->master_code, QString());
+        QCOMPARE(main->panel_address, QString("Label43"));
+        QCOMPARE(s.panel.connectionCount(), 0);
+        QCOMPARE(main->Label4->text(), QString("Offline"));
+    }
+
+    void masterCodeWatchAndFooterClear()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        // With the record panel's Cancel disabled the watch clears the status and stops.
+        main->status_line->setText("Master code is invaild. Please change it before saving.");
+        setTimerInterval(main->check_master_code, 100);
+        QTRY_VERIFY(!main->check_master_code->isActive());
+        QCOMPARE(main->status_line->text(), QString());
+
+        main->status_line->setText("User Code Updated");
+        setTimerInterval(main->footer_clear_timer, 9000);
+        QCOMPARE(main->footer_clear_timer->interval(), 9000);
+        main->footer_clear_timer_Timer();
+        QCOMPARE(main->status_line->text(), QString());
+        QVERIFY(!main->footer_clear_timer->isActive());
+    }
+
+    void exitWritesOneClosedLineAndEndsThePlugin()
+    {
+        Setup s;
+        QProcess plugin;
+        QVERIFY(startFakeProxPlugin(plugin));
+        Main *main = s.login();
+        QVERIFY(main);
+        QTest::qWait(300); // the plug-in publishes its key
+        main->exit->trigger();
+        QCOMPARE(s.ended, 1);
+        QCOMPARE(logTexts(s.folder).count("Software Closed"), 1);
+        QVERIFY(plugin.waitForFinished(15000));
+    }
+
+    void closingTheWindowIsExit()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        main->close();
+        QCOMPARE(s.ended, 1);
+        QCOMPARE(logTexts(s.folder).count("Software Closed"), 1);
+    }
+
+    void checkForUpdatesStartsTheUpdater()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        QTRY_COMPARE(logTexts(s.folder).count("Tavlin Connected"), 1);
+        const int lines = logTexts(s.folder).size();
+        // Missing updater: the program goes on.
+        main->updates->trigger();
+        QCOMPARE(s.ended, 0);
+
+        const QString updater = s.folder.file(executableName("update"));
+        QFile script(updater);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$#\" > \"$(dirname \"$0\")/updater-started\"\n");
+        script.close();
+        QFile::setPermissions(updater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        main->updates->trigger();
+        QCOMPARE(s.ended, 1);
+        auto marker = [&] {
+            QFile f(s.folder.file("updater-started"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(marker(), QByteArray("0"), 10000); // started, with no arguments
+        QCOMPARE(logTexts(s.folder).size(), lines);
+    }
+
+    void logoutKeepsTheConnection()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        QVERIFY(s.panel.waitForClient());
+        main->logout->trigger();
+        QVERIFY(!main->isVisible());
+        QVERIFY(s.ctx.login->isVisible());
+        QVERIFY(main->check_connection->isActive());
+        QTest::qWait(50);
+        QVERIFY(main->Winsock1->isConnected());
+        QCOMPARE(s.panel.connectionCount(), 1);
+    }
+
+    void aboutShowsTheLoginWindowsVersion()
+    {
+        Setup s;
+        s.login();
+        s.ctx.login->KW_version->setText("9.8.7");
+        pro_about about(s.ctx);
+        QCOMPARE(about.pro_version->text(), QString("9.8.7"));
+        QCOMPARE(about.pro_build->text(), QString("2204"));
+        QCOMPARE(about.windowTitle(), QString("About..."));
+    }
+
+    void helpTree()
+    {
+        help_file help;
+        QCOMPARE(help.Tree->topLevelItemCount(), 4);
+        QStringList top;
+        for (int k = 0; k < 4; ++k)
+            top << help.Tree->topLevelItem(k)->text(0);
+        QCOMPARE(top, QStringList({"Welcome To Keyward", "Getting Started",
+                                   "Managing User Accounts", "Software Settings"}));
+        QVERIFY(help.Tree->topLevelItem(0)->isExpanded());
+        QCOMPARE(help.Tree->topLevelItem(0)->childCount(), 3);
+        for (int k = 1; k < 4; ++k)
+            QVERIFY(!help.Tree->topLevelItem(k)->isExpanded());
+        QTreeWidgetItem *connection = help.Tree->topLevelItem(3)->child(0);
+        QCOMPARE(connection->text(0), QString("Connection Settings"));
+        QCOMPARE(connection->childCount(), 2);
+        QCOMPARE(connection->child(0)->text(0), QString("Modifying the IP Address"));
+        QCOMPARE(connection->child(1)->text(0), QString("Modifying the Port Number"));
+        QCOMPARE(help.Tree->topLevelItem(2)->child(1)->text(0), QString("Managing User Accounts"));
+    }
+};
+
+QTEST_MAIN(MainWindow)
+#include "tst_main_window.moc"

@@ -1,0 +1,325 @@
+// The people road against the fake panel: new, save, the panel's answers, edit, delete, the
+// checks of Save, the search, and the link's faults.
+#include "tst_people_fixture.h"
+
+#include "keyward/main_window/user_numbers.h"
+#include "keyward/panel/user_code_commands.h"
+
+using namespace people_fixture;
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+// A reply as the panel sends it: two characters the parser never reads, then the reply.
+QByteArray reply(const QString &text)
+{
+    return ("00" + text + "\r\n").toLatin1();
+}
+} // namespace
+
+class PeopleRoad : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newUserSavedThroughThePanel()
+    {
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+
+        emit m.add_button->Click();
+        QVERIFY(m.adding);
+        QVERIFY(m.cmdsave->isEnabled());
+        QVERIFY(!m.lstdata->isEnabled());
+        road.fill("Ann", "Smith", "012", "123456", {1, 3});
+        m.txtPhone->setText("555 0101");
+        m.txtNotes->setPlainText("night shift");
+        QTRY_COMPARE(m.qd_command, QStringLiteral("05"));
+
+        road.save();
+        QVERIFY(hand.shown.isEmpty());
+        QVERIFY(road.panel.waitForLines(2));
+        QCOMPARE(road.panel.violations(), QStringList());
+        // No plug-in: the second message carries the typed code encoded.
+        QCOMPARE(road.panel.messages(),
+                 (QStringList{cu::setMessage("012", "123456", "000000000000", "05"),
+                              cu::setMessage("012", "123456", "010203040506", "05")}));
+        QCOMPARE(m.last_user_frame, cu::line(road.panel.messages().at(1)));
+        QCOMPARE(m.pending_user_number, QStringLiteral("012"));
+
+        const QList<QVariantMap> rows = users(road.site);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0]["first_name"].toString(), QStringLiteral("Ann"));
+        QCOMPARE(rows[0]["last_name"].toString(), QStringLiteral("Smith"));
+        QCOMPARE(rows[0]["Phone_number"].toString(), QStringLiteral("555 0101"));
+        QCOMPARE(rows[0]["user_number"].toString(), QStringLiteral("012"));
+        QCOMPARE(rows[0]["user_code"].toString(), QStringLiteral("123456"));
+        QCOMPARE(rows[0]["area_access"].toString(), QStringLiteral("10100000"));
+        QCOMPARE(rows[0]["Future_1"].toString(), QStringLiteral("night shift"));
+        QVERIFY(rows[0]["Future_2"].isNull());
+        QVERIFY(rows[0]["middle_name"].toString().isEmpty());
+
+        // The panel is browsing again, the new person listed and the number taken.
+        QVERIFY(m.add_button->isEnabled());
+        QVERIFY(!m.cmdsave->isEnabled());
+        QVERIFY(!m.txtLastName->isEnabled());
+        QCOMPARE(m.txtLastName->text(), QString());
+        QCOMPARE(road.entries(), QStringList{"Ann Smith (User 012)"});
+        QCOMPARE(m.Label31->text(), QStringLiteral("1"));
+        QVERIFY(!isItemEnabled(*m.user_numbers, 12));
+
+        road.panel.send(reply("CU012"));
+        QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
+        QVERIFY(m.footer_clear_timer->isActive());
+        QCOMPARE(m.footer_clear_timer->interval(), 9000);
+        QCOMPARE(m.pending_user_number, QString());
+        QVERIFY(m.lstdata->selectedItems().isEmpty());
+
+        // Refusals name the number being saved, without waiting for the user.
+        m.pending_user_number = "012";
+        road.panel.send(reply("CU000"));
+        QTRY_COMPARE(hand.shown.size(), 1);
+        QCOMPARE(hand.shown[0].title, QStringLiteral("Invalid Authorization code..."));
+        QCOMPARE(hand.shown[0].text, QStringLiteral("User Number '012' was not changed due to "
+                                                    "invaild authorization.\r\n\r\nPlease make "
+                                                    "sure that the master code is correct."));
+        QVERIFY(!hand.shown[0].modal);
+        QCOMPARE(m.pending_user_number, QString());
+        m.pending_user_number = "013";
+        road.panel.send(reply("CU255"));
+        QTRY_COMPARE(hand.shown.size(), 2);
+        QCOMPARE(hand.shown[1].title, QStringLiteral("User Code Denied..."));
+        QVERIFY(hand.shown[1].text.startsWith("User Number '013' was Not changed due to code "
+                                              "already in use."));
+        QVERIFY(!hand.shown[1].modal);
+        // Nothing is undone.
+        QCOMPARE(users(road.site).size(), 1);
+    }
+
+    void editMovesToAnotherNumber()
+    {
+        Road road;
+        addUser(road.site, "Bob", "Jones", "020", "445566", "11000000");
+        addUser(road.site, "Cy", "Young", "030");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(!isItemEnabled(*m.user_numbers, 20));
+
+        QVERIFY(road.pick("020"));
+        QCOMPARE(m.txtFirstName->text(), QStringLiteral("Bob"));
+        QCOMPARE(m.user_code->text(), QStringLiteral("445566"));
+        QCOMPARE(m.user_numbers->currentText(), QStringLiteral("020"));
+        QVERIFY(m.area1_tick->isChecked() && m.area2_tick->isChecked());
+        QVERIFY(!m.area3_tick->isChecked());
+        QVERIFY(m.cmdEdit->isEnabled() && m.delete_->isEnabled());
+        QVERIFY(!m.txtFirstName->isEnabled());
+
+        emit m.cmdEdit->Click();
+        QVERIFY(m.editing && !m.adding);
+        QVERIFY(isItemEnabled(*m.user_numbers, 20));
+        QVERIFY(!isItemEnabled(*m.user_numbers, 30));
+        // A reply that lists the users between does not change the row being edited.
+        road.panel.send(reply("CU030"));
+        QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '030' was changed."));
+        m.user_numbers->setCurrentIndex(m.user_numbers->findText("021"));
+        m.txtLastName->setText("Jonas");
+        m.user_code->setText("1234");
+        road.save();
+        QVERIFY(hand.shown.isEmpty());
+        QVERIFY(!m.editing);
+
+        const QList<QVariantMap> rows = users(road.site);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]["last_name"].toString(), QStringLiteral("Jonas"));
+        QCOMPARE(rows[0]["user_number"].toString(), QStringLiteral("021"));
+        // No plug-in answer ever came: the stored code has six digits.
+        QCOMPARE(rows[0]["user_code"].toString(), QStringLiteral("001234"));
+        QCOMPARE(rows[1]["last_name"].toString(), QStringLiteral("Young"));
+        QVERIFY(!isItemEnabled(*m.user_numbers, 21));
+    }
+
+    void deleteClearsTheCodeAndTheRow()
+    {
+        Road road;
+        addUser(road.site, "Dee", "Lane", "012");
+        addUser(road.site, "Eve", "Moss", "013");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(road.pick("012"));
+
+        QString question;
+        QTimer::singleShot(0, [&] {
+            auto *d = m.findChild<QDialog *>("delete_users");
+            QVERIFY(d);
+            question = d->findChild<QLabel *>("mess")->text();
+            d->findChild<QPushButton *>("yes")->click();
+        });
+        emit m.delete_->Click();
+        QVERIFY(m.check_master_code->isActive());
+        QCOMPARE(question, QStringLiteral("Are you sure you want to delete 'Dee Lane' (User 012) "
+                                          "from the Tavlin?"));
+        QVERIFY(road.panel.waitForLines(1));
+        QCOMPARE(road.panel.violations(), QStringList());
+        QCOMPARE(road.panel.messages(), QStringList{cu::deleteMessage("012", "123456")});
+        QCOMPARE(road.panel.messages().at(0).size(), 39);
+
+        QCOMPARE(users(road.site).size(), 1);
+        QCOMPARE(road.entries(), QStringList{"Eve Moss (User 013)"});
+        QVERIFY(isItemEnabled(*m.user_numbers, 12));
+        // The panel still shows the deleted person, disabled.
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Lane"));
+        QVERIFY(!m.txtLastName->isEnabled());
+        QVERIFY(!m.cmdEdit->isEnabled() && !m.delete_->isEnabled());
+        QVERIFY(hand.shown.isEmpty());
+
+        // "No" sends and deletes nothing.
+        QVERIFY(road.pick("013"));
+        QTimer::singleShot(0, [&] {
+            m.findChild<QDialog *>("delete_users")->findChild<QPushButton *>("no")->click();
+        });
+        emit m.delete_->Click();
+        QCOMPARE(users(road.site).size(), 1);
+        QCOMPARE(road.panel.messages().size(), 1);
+    }
+
+    void saveChecksInOrder()
+    {
+        Road road(QStringLiteral("583914"));
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+
+        road.save();
+        m.txtLastName->setText("Smith");
+        road.save();
+        m.user_numbers->setCurrentIndex(m.user_numbers->findText("002"));
+        road.save();
+        m.user_code->setText("1234");
+        road.save();
+        m.master_code.clear();
+        road.save();
+        m.master_code = "123456";
+        m.Winsock1->close();
+        road.save();
+        QCOMPARE(hand.titles(), (QStringList{"Last Name Error...", "User Number Error...",
+                                             "User Code Error...", "Master Code Error...",
+                                             "Master Code Error...", "Connection Error..."}));
+        QVERIFY(hand.shown[0].modal);
+        QCOMPARE(hand.shown[1].text, QStringLiteral("No User number was selected.\r\n\r\nYou must "
+                                                    "select a user number before you can save."));
+        QVERIFY(hand.shown[3].text.contains("set to '583914' which"));
+        QVERIFY(hand.shown[4].text.contains("set to '' which"));
+        QCOMPARE(hand.shown[5].text, QStringLiteral("You are not connected to the Tavlin.\r\n\r\n"
+                                                    "You must be connected to the Tavlin before "
+                                                    "you can save."));
+        QVERIFY(users(road.site).isEmpty());
+        QVERIFY(road.panel.lines().isEmpty());
+        QCOMPARE(m.pending_user_number, QString());
+        QCOMPARE(m.user_code->text(), QStringLiteral("1234"));
+    }
+
+    void search()
+    {
+        Road road;
+        addUser(road.site, "A", "Smith", "002");
+        addUser(road.site, "B", "smith", "003");
+        addUser(road.site, "C", "Osmith", "004");
+        addUser(road.site, "D", QString(), "005");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        // Show All: everyone with a last name.
+        QVERIFY(m.Check1->isChecked());
+        QCOMPARE(road.entries().size(), 3);
+
+        m.txtSearch->setText("Smi");
+        QVERIFY(!m.Check1->isChecked());
+        QCOMPARE(road.entries(), (QStringList{"A Smith (User 002)", "B smith (User 003)"}));
+        QCOMPARE(m.txtSearch->palette().color(QPalette::Text), QColor(0x1F, 0x18, 0xA0));
+
+        // Outside text is a parameter: quotes find nobody and leave the last listing.
+        for (const QString &text :
+             {QStringLiteral("'"), QStringLiteral("\"; DROP TABLE KW_users; --"),
+              QStringLiteral("' OR '1'='1")}) {
+            m.txtSearch->setText(text);
+            QCOMPARE(road.entries(), (QStringList{"A Smith (User 002)", "B smith (User 003)"}));
+            QCOMPARE(m.txtSearch->palette().color(QPalette::Text), QColor(255, 0, 0));
+        }
+        // The engine's own wildcards keep their meaning inside the parameter.
+        m.txtSearch->setText("%mith");
+        QCOMPARE(road.entries().size(), 3);
+        m.txtSearch->setText("_smith");
+        QCOMPARE(road.entries(), QStringList{"C Osmith (User 004)"});
+        QCOMPARE(users(road.site).size(), 4);
+
+        // Emptying the search lists everyone, also the one without a last name.
+        m.txtSearch->setText(QString());
+        QCOMPARE(road.entries().size(), 4);
+        QCOMPARE(m.Label31->text(), QStringLiteral("4"));
+
+        // The version text shows the box and never reaches a query: a search for it would
+        // find this person and list only them.
+        addUser(road.site, "E", "txcyrmnq-bfxkpoa-wvgf", "006");
+        m.txtSearch->setText("txcyrmnq-bfxkpoa-wvgf");
+        QCOMPARE(hand.titles(), QStringList{"Database Error..."});
+        QVERIFY(hand.shown[0].text.startsWith("Keyward\r\n\r\nVersion: "));
+        QCOMPARE(m.txtSearch->text(), QString());
+        QCOMPARE(road.entries().size(), 5);
+    }
+
+    void splitAndJoinedReplies()
+    {
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+
+        // Two replies in one write are both handled, in order.
+        road.panel.joinReplies = true;
+        road.panel.send(reply("RP0100"));
+        road.panel.send(reply("CU000"));
+        QTRY_COMPARE(hand.shown.size(), 1);
+        QVERIFY(m.programming_mode_banner->isVisible());
+        QCOMPARE(m.programming_mode_banner->text(), QStringLiteral("Tavlin in Programming Mode"));
+        QVERIFY(!m.status_line->isVisible());
+        road.panel.joinReplies = false;
+
+        // A reply split over two writes: each part is parsed from its own first character, so
+        // neither half is taken for a reply.
+        road.panel.splitReplies = true;
+        road.panel.send(reply("RP0000"));
+        QTest::qWait(200);
+        QVERIFY(m.programming_mode_banner->isVisible());
+        road.panel.splitReplies = false;
+        road.panel.send(reply("RP0000"));
+        QTRY_VERIFY(!m.programming_mode_banner->isVisible());
+        QVERIFY(m.status_line->isVisible());
+        QCOMPARE(hand.shown.size(), 1);
+    }
+
+    void linkDroppedDuringSaving()
+    {
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        road.fill("Fay", "Hill", "040", "654321", {2});
+        road.panel.closeAfterCommand = true;
+        road.save();
+        QCOMPARE(road.panel.lines().size(), 1);
+        QCOMPARE(hand.titles(), QStringList{"Connection Error..."});
+        QCOMPARE(hand.shown[0].text, QStringLiteral("You are not connected to the Tavlin.\r\n\r\n"
+                                                    "You must be connected to the Tavlin when "
+                                                    "sending Tavlin user codes."));
+        QVERIFY(users(road.site).isEmpty());
+        // Still adding: the user can save again once the link is back.
+        QVERIFY(m.cmdsave->isEnabled());
+    }
+};
+
+QTEST_MAIN(PeopleRoad)
+#include "tst_people_road.moc"

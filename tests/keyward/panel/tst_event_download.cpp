@@ -1,0 +1,281 @@
+#include "keyward/controls/uc_progress_bar.h"
+#include "keyward/panel/reply_parser.h"
+#include "tst_event_main.h"
+
+#include <QMenu>
+#include <QtTest>
+
+namespace {
+struct Entry
+{
+    QByteArray reply;
+    QStringList row; // Time/Date, Area, Event, Extended Data
+};
+
+// Ten entries and the rows the event-log window must show for them, date order YY/DD/MM.
+QList<Entry> tenEntries()
+{
+    return {
+        {ldReply("1174", "007", "1", "13", "05", "11", "09", "14"),
+         {"14/09/11 - 1:05 PM", "1", "Area Disarmed", "Ann Lee (User 7)"}},
+        {ldReply("1173", "203", "2", "00", "30", "01", "02", "15"),
+         {"15/02/01 - 12:30 AM", "2", "Area Armed", "Exit/Stay Key"}},
+        {ldReply("1317", "045", "3", "12", "45", "12", "31", "13"),
+         {"13/31/12 - 12:45 PM", "3", "Access Keypad 05", "(User 45)"}},
+        {ldReply("1020", "001", "4", "24", "00", "06", "15", "14"),
+         {"14/15/06 - 12:00 PM", "4", "Intruder Alarm Area 6", "Control"}},
+        {ldReply("1146", "004", "5", "07", "45", "07", "04", "14"),
+         {"14/04/07 - 7:45 AM", "5", "Zone Tamper", "Zone 4"}},
+        {ldReply("1500", "001", "6", "23", "59", "02", "28", "14"),
+         {"14/28/02 - 11:59 PM", "6", "", ""}},
+        {ldReply("1003", "012", "7", "99", "10", "03", "03", "14"),
+         {"14/03/03 - :10 ", "7", "Intruder Alarm", "Zone 12"}},
+        {ldReply("1240", "003", "8", "01", "01", "04", "05", "14"),
+         {"14/05/04 - 1:01 AM", "8", "Zone Bypass", "(Zone 3)"}},
+        {ldReply("1174", "012", "1", "11", "11", "05", "06", "14"),
+         {"14/06/05 - 11:11 AM", "1", "Area Disarmed", "Bo Chan (User 12)"}},
+        {ldReply("1367", "000", "A", "18", "20", "10", "10", "14"),
+         {"14/10/10 - 6:20 PM", "A", "System Start Up", "Control"}},
+    };
+}
+
+QStringList rowTexts(QTreeWidgetItem *item)
+{
+    QStringList cells;
+    for (int c = 0; c < 4; ++c)
+        cells << item->text(c);
+    return cells;
+}
+
+QStringList requests(int from, int to)
+{
+    QStringList r;
+    for (int k = from; k <= to; ++k)
+        r << QStringLiteral("ld") + QString::number(k).rightJustified(3, u'0') + "00";
+    return r;
+}
+} // namespace
+
+class EventDownload : public QObject
+{
+    Q_OBJECT
+
+    static bool startRoad(EventRoad &road)
+    {
+        return road.start("YY/DD/MM", {{"Ann", "Lee", "007"}, {"Bo", "Chan", "012"}},
+                          {{"1146", "Zone Tamper"}, {"1240", "Zone Bypass"}, {"1001", "Smoke"}});
+    }
+
+private slots:
+    void requestFrames_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("event1") << 1 << 10 << "011";
+        QTest::newRow("event2") << 2 << 50 << "051";
+        QTest::newRow("event3") << 3 << 100 << "101";
+        QTest::newRow("event4") << 4 << 200 << "201";
+        QTest::newRow("event5") << 5 << 300 << "301";
+        QTest::newRow("event6") << 6 << 400 << "401";
+        QTest::newRow("event7") << 7 << 500 << "501";
+        QTest::newRow("event8") << 8 << 512 << "513";
+    }
+    void requestFrames()
+    {
+        QFETCH(int, index);
+        QFETCH(int, entries);
+        QFETCH(QString, stop);
+        QCOMPARE(eventItemEntries(index), entries);
+        QCOMPARE(eventItemStopNumber(index), stop);
+    }
+    void requestFrameTexts()
+    {
+        QCOMPARE(eventRequest("001"), QStringLiteral("09ld00100D6\r\n"));
+        QCOMPARE(eventRequest("002"), QStringLiteral("09ld00200D5\r\n"));
+        QCOMPARE(eventRequest("010"), QStringLiteral("09ld01000D6\r\n"));
+        QCOMPARE(eventRequest("512"), QStringLiteral("09ld51200CF\r\n"));
+    }
+
+    void tenEventsThroughTheMainWindow()
+    {
+        EventRoad road;
+        QVERIFY(startRoad(road));
+        const QList<Entry> entries = tenEntries();
+        road.panel.answer = [&](const QString &message) {
+            const int k = requestedEntry(message);
+            return k >= 1 && k <= entries.size() ? entries[k - 1].reply : QByteArray();
+        };
+        // The Event Log button copies the site's date format and pops up the menu.
+        road.main->event_date_format = "DD/MM/YY";
+        emit road.eventLogButton()->Click();
+        QCOMPARE(road.main->event_date_format, QStringLiteral("YY/DD/MM"));
+        QTRY_VERIFY(road.main->menu_event_log->isVisible());
+        road.main->menu_event_log->close();
+
+        QList<QStringList> shown;
+        int barMax = -1, barValue = -1;
+        QString stateWhenShown;
+        road.closeLogWhenShown([&](show_log &log) {
+            for (int r = 0; r < log.ListView1->topLevelItemCount(); ++r)
+                shown << rowTexts(log.ListView1->topLevelItem(r));
+            if (rec_events *w = road.download()) {
+                barMax = w->Bar->Max();
+                barValue = w->Bar->Value();
+                QVERIFY(w->isHidden());
+            }
+            stateWhenShown = road.main->event_download_state;
+        });
+        road.main->eventItems[0]->trigger(); // "Events 1 - 10", modal until the log is closed
+
+        QCOMPARE(road.panel.messages(), requests(1, 10));
+        QCOMPARE(road.panel.lines().value(0), QStringLiteral("09ld00100D6"));
+        QCOMPARE(road.panel.lines().value(1), QStringLiteral("09ld00200D5"));
+        QVERIFY2(road.panel.violations().isEmpty(), qPrintable(road.panel.violations().join('\n')));
+        QCOMPARE(shown.size(), 10);
+        for (int k = 0; k < 10; ++k)
+            QCOMPARE(shown[k], entries[k].row);
+        QCOMPARE(barMax, 10);
+        QCOMPARE(barValue, 10);
+        QCOMPARE(stateWhenShown, QStringLiteral("no data"));
+        QCOMPARE(road.main->event_download_state, QStringLiteral("no data"));
+        QVERIFY(!road.download());
+        QVERIFY(!road.log()); // closing unloaded it
+
+        // A late reply while the state is "no data" is ignored.
+        road.panel.send(entries[0].reply);
+        QTest::qWait(200);
+        QVERIFY(!road.log());
+
+        // The next download starts with an empty window.
+        road.panel.clearRecords();
+        int rowsShown = -1;
+        road.closeLogWhenShown(
+            [&](show_log &log) { rowsShown = log.ListView1->topLevelItemCount(); });
+        road.main->eventItems[0]->trigger();
+        QCOMPARE(rowsShown, 10);
+        QCOMPARE(road.panel.messages(), requests(1, 10));
+    }
+
+    void cancelStopsEverything()
+    {
+        EventRoad road;
+        QVERIFY(startRoad(road));
+        const QList<Entry> entries = tenEntries();
+        road.panel.answer = [&](const QString &message) {
+            const int k = requestedEntry(message);
+            return k >= 1 && k <= 3 ? entries[k - 1].reply : QByteArray(); // then silent
+        };
+        QString state;
+        road.whileModal([&] {
+            rec_events *w = road.download();
+            if (road.rows() < 3 || !w)
+                return false;
+            state = road.main->event_download_state;
+            w->zbButtons_H1->click();
+            return true;
+        });
+        road.main->eventItems[1]->trigger(); // "Events 1 - 50"
+        QCOMPARE(state, QStringLiteral("get data"));
+        QCOMPARE(road.main->event_download_state, QStringLiteral("no data"));
+        QVERIFY(!road.download());
+        QCOMPARE(road.panel.messages(), requests(1, 4));
+
+        // Replies still on their way are ignored; nothing more is requested.
+        road.panel.send(entries[3].reply);
+        road.panel.send(entries[4].reply);
+        QVERIFY(!road.panel.waitForLines(5, 500));
+        QCOMPARE(road.rows(), 3);
+        QVERIFY(!road.log()->isVisible()); // loaded, hidden, keeping its rows
+
+        // The next download appends its rows after them.
+        road.panel.clearRecords();
+        road.panel.answer = [&](const QString &message) {
+            const int k = requestedEntry(message);
+            return k >= 1 && k <= entries.size() ? entries[k - 1].reply : QByteArray();
+        };
+        int rowsShown = -1;
+        road.closeLogWhenShown(
+            [&](show_log &log) { rowsShown = log.ListView1->topLevelItemCount(); });
+        road.main->eventItems[0]->trigger();
+        QCOMPARE(rowsShown, 13);
+    }
+
+    void refusals()
+    {
+        EventRoad road;
+        QVERIFY(startRoad(road));
+        QString title, text;
+
+        road.main->programming_mode_banner->show();
+        road.answerMessage(&title, &text);
+        emit road.eventLogButton()->Click();
+        QCOMPARE(title, QStringLiteral("Connection..."));
+        QCOMPARE(text,
+                 QStringLiteral("Tavlin in programming mode.\r\n\r\nYou cannot receive events "
+                                "from the Tavlin when its in programming mode."));
+        QVERIFY(!road.main->menu_event_log->isVisible());
+
+        // Without a connection the banner is not consulted.
+        road.main->Winsock1->close();
+        road.answerMessage(&title, &text);
+        emit road.eventLogButton()->Click();
+        QCOMPARE(title, QStringLiteral("Connection..."));
+        QCOMPARE(text, QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected "
+                                      "to the Tavlin before you can Receive events."));
+        QVERIFY(!road.main->menu_event_log->isVisible());
+        QCOMPARE(road.main->event_date_format, QStringLiteral("YY/DD/MM"));
+        QVERIFY(road.panel.messages().isEmpty());
+    }
+
+    void dateFormatFallsBack()
+    {
+        EventRoad road;
+        QVERIFY(startRoad(road));
+        road.main->database_path = road.ctx->path("databases/missing.mdb");
+        road.main->event_date_format = "YY/MM/DD";
+        emit road.eventLogButton()->Click();
+        QCOMPARE(road.main->event_date_format, QStringLiteral("DD/MM/YY"));
+        road.main->menu_event_log->close();
+    }
+
+    void entryBeforeAnyDownloadIsDropped()
+    {
+        EventRoad road;
+        QVERIFY(startRoad(road));
+        QVERIFY(road.main->event_download_state.isEmpty());
+        road.panel.send(tenEntries()[0].reply);
+        QTest::qWait(200);
+        QVERIFY(!road.log());
+        QVERIFY(!road.download());
+        QVERIFY(road.panel.messages().isEmpty());
+    }
+
+    void twoRepliesInOneWriteAreBothRows()
+    {
+        EventRoad road;
+        QVERIFY(startRoad(road));
+        const QList<Entry> entries = tenEntries();
+        // The first request is answered with entries 1 and 2 at once; each becomes a row and
+        // the count runs ahead, as when a re-sent request is answered twice.
+        road.panel.answer = [&](const QString &message) {
+            const int k = requestedEntry(message);
+            if (k == 1)
+                return entries[0].reply + entries[1].reply;
+            return k >= 1 && k <= entries.size() ? entries[k - 1].reply : QByteArray();
+        };
+        road.main->event_date_format = "YY/DD/MM"; // as the Event Log button leaves it
+        QList<QStringList> shown;
+        road.closeLogWhenShown([&](show_log &log) {
+            for (int r = 0; r < log.ListView1->topLevelItemCount(); ++r)
+                shown << rowTexts(log.ListView1->topLevelItem(r));
+        });
+        road.main->eventItems[0]->trigger();
+        QCOMPARE(shown.size(), 10);
+        QCOMPARE(shown[0], entries[0].row);
+        QCOMPARE(shown[1], entries[1].row);
+    }
+};
+
+QTEST_MAIN(EventDownload)
+#include "tst_event_download.moc"

@@ -1,0 +1,220 @@
+#include "keyward/panel/user_code_commands.h"
+#include "keyward/panel/user_code_windows.h"
+#include "keyward/startup/message_window.h"
+#include "keyward/startup/program_context.h"
+#include "tests/support/program_folder.h"
+
+#include "keyward/controls/uc_progress_bar.h"
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// The main window's side as the two windows see it, recording what they do.
+class FakeHost : public UserCodeHost
+{
+public:
+    explicit FakeHost(ProgramContext &ctx)
+        : m_ctx(ctx)
+    {}
+    ProgramContext &context() override { return m_ctx; }
+    bool panelConnected() const override { return connected; }
+    void sendToPanel(const QString &line) override
+    {
+        sent << line;
+        if (onSend)
+            onSend(sent.size());
+    }
+    QString masterCode() const override { return master; }
+    QString proxReply() const override { return reply; }
+    QString userCodeText() const override { return code; }
+    QString qdCommand() const override { return mask; }
+    void setLastUserFrame(const QString &line) override { lastFrame = line; }
+    void Label21_Click() override { stored << sent.size(); }
+    QString userNumbersText() const override { return number; }
+    void enableUserNumber(int n) override { enabled << n; }
+    void delete_user() override { deleted << number; }
+
+    bool connected = true;
+    QString master = QStringLiteral("123456");
+    QString reply;
+    QString code = QStringLiteral("123456");
+    QString mask = QStringLiteral("05");
+    QString number = QStringLiteral("012");
+    std::function<void(int)> onSend;
+
+    QStringList sent;
+    QString lastFrame;
+    QList<int> stored; // lines sent when the record was stored
+    QList<int> enabled;
+    QStringList deleted;
+
+private:
+    ProgramContext &m_ctx;
+};
+
+// Answers the modal message window when it shows, noting its title and text.
+struct MessageWatcher
+{
+    explicit MessageWatcher(ProgramContext &ctx)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this, &ctx] {
+            if (!ctx.messageLoaded())
+                return;
+            message &m = ctx.messageWindow();
+            if (!m.isVisible())
+                return;
+            titles << m.windowTitle();
+            texts << m.mess->text();
+            m.ok->click();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QStringList titles;
+    QStringList texts;
+};
+
+} // namespace
+
+class UserCodeWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void saveSendsTwoMessagesThenStores()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.reply = QStringLiteral("0a0b0c0d0e0f");
+        // The mask is read again for the second message.
+        host.onSend = [&](int n) {
+            if (n == 1)
+                host.mask = QStringLiteral("07");
+        };
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("012"));
+        QCOMPARE(f.windowTitle(), QStringLiteral("Saving..."));
+        QCOMPARE(f.Timer1->interval(), 10);
+        f.exec();
+
+        QCOMPARE(host.sent.size(), 2);
+        QCOMPARE(host.sent[0], cu::line(cu::setMessage("012", "123456", "000000000000", "05")));
+        QCOMPARE(host.sent[1], cu::line(cu::setMessage("012", "123456", "0a0b0c0d0e0f", "07")));
+        QCOMPARE(host.lastFrame, host.sent[1]);
+        QVERIFY(host.lastFrame.endsWith(QStringLiteral("\r\n")));
+        QCOMPARE(host.stored, QList<int>{2});
+        QCOMPARE(f.Bar->Value(), 95);
+        QVERIFY(!f.Timer1->isActive());
+    }
+
+    void secondCodeFieldFromTypedCode_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("five pin") << "Keypad Pin must be 5 Characters";
+        QTest::newRow("no plug-in") << "";
+    }
+    void secondCodeFieldFromTypedCode()
+    {
+        QFETCH(QString, reply);
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.reply = reply;
+        host.code = QStringLiteral("012345");
+        host.mask = QStringLiteral("00");
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("002"));
+        f.exec();
+        QCOMPARE(host.sent.size(), 2);
+        QCOMPARE(host.sent[1].mid(2, 33), QStringLiteral("cu002010203040506000102030405") + "0000");
+    }
+
+    void offlineAtTheEndStoresNothing()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        // The link drops after the first message.
+        host.onSend = [&](int) { host.connected = false; };
+        MessageWatcher watcher(ctx);
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("012"));
+        f.exec();
+        QCOMPARE(host.sent.size(), 1);
+        QVERIFY(host.stored.isEmpty());
+        QCOMPARE(watcher.titles, QStringList{QStringLiteral("Connection Error...")});
+        QCOMPARE(watcher.texts.value(0),
+                 QStringLiteral("You are not connected to the Tavlin.\r\n\r\nYou must be connected "
+                                "to the Tavlin when sending Tavlin user codes."));
+        QCOMPARE(f.Bar->Value(), 100);
+    }
+
+    void linkBackBeforeTheSecondMessage()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.connected = false;
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("012"));
+        QTimer back;
+        QObject::connect(&back, &QTimer::timeout, [&] {
+            if (f.Bar->Value() >= 91)
+                host.connected = true;
+        });
+        back.start(1);
+        f.exec();
+        QCOMPARE(host.sent.size(), 1);
+        QCOMPARE(host.sent[0].mid(19, 12), QStringLiteral("010203040506"));
+        QCOMPARE(host.stored, QList<int>{1});
+    }
+
+    void deleteYes()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.number = QStringLiteral("012");
+        delete_users d(host);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Delete User..."));
+        QVERIFY(!d.Check1->isEnabled());
+        QTimer::singleShot(0, d.yes, &QPushButton::click);
+        QCOMPARE(d.exec(), int(QDialog::Accepted));
+        QCOMPARE(host.sent, QStringList{cu::line(cu::deleteMessage("012", "123456"))});
+        QCOMPARE(host.sent[0].size(), 2 + 39 + 2 + 2);
+        QCOMPARE(host.enabled, QList<int>{12});
+        QCOMPARE(host.deleted, QStringList{"012"});
+    }
+
+    void deleteOfflineStaysOpen()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.connected = false;
+        MessageWatcher watcher(ctx);
+        delete_users d(host);
+        QTimer::singleShot(0, d.yes, &QPushButton::click);
+        QTimer::singleShot(0, [&] {
+            QTRY_COMPARE(watcher.titles.size(), 1);
+            QVERIFY(d.isVisible());
+            d.no->click();
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QCOMPARE(watcher.titles, QStringList{QStringLiteral("Connection...")});
+        QCOMPARE(watcher.texts.value(0),
+                 QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected to the "
+                                "Tavlin before you can delete a user."));
+        QVERIFY(host.sent.isEmpty());
+        QVERIFY(host.deleted.isEmpty());
+        QVERIFY(host.enabled.isEmpty());
+    }
+};
+
+QTEST_MAIN(UserCodeWindows)
+#include "tst_user_code_windows.moc"

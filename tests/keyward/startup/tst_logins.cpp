@@ -1,0 +1,288 @@
+#include "keyward/startup/logins_window.h"
+#include "keyward/startup/program_context.h"
+#include "tests/keyward/startup/tst_logins_support.h"
+#include "tests/support/program_folder.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QString Taken = QStringLiteral(
+    "The username is already taken.\r\n\r\nYou can only have 1 user with the same username");
+const QString NoSelection = QStringLiteral("You forgot to select a user from the list");
+
+QStringList entries(const Form6 &w)
+{
+    QStringList out;
+    for (int i = 0; i < w.lstdata->count(); ++i)
+        out << w.lstdata->item(i)->text();
+    return out;
+}
+
+} // namespace
+
+class Logins : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<ProgramContext> m_ctx;
+    QString m_site;
+
+    std::unique_ptr<Form6> open()
+    {
+        auto w = std::make_unique<Form6>(*m_ctx, m_site);
+        w->show();
+        return w;
+    }
+    QStringList logins() const
+    {
+        return testsite::rows(m_site, QStringLiteral("Select * from KW_logins"),
+                              {QStringLiteral("username"), QStringLiteral("type")});
+    }
+    QString storedPassword(const QString &username) const
+    {
+        return testsite::open(m_site)
+            .OpenRecordset(QStringLiteral("Select password from KW_logins where username = ?"),
+                           {username})
+            .Text(QStringLiteral("password"));
+    }
+    // "Add a User", fill the boxes, Save.
+    static void add(Form6 &w, const QString &user, const QString &pass, const QString &type)
+    {
+        w.add_button->click();
+        w.txtuser->setText(user);
+        w.txtpass->setText(pass);
+        w.type_box->setCurrentText(type);
+        w.ok_button->click();
+    }
+    static void select(Form6 &w, int row) { w.lstdata->item(row)->setSelected(true); }
+    std::shared_ptr<SeenMessage> clickExpectingMessage(QPushButton *b)
+    {
+        auto seen = expectMessage();
+        b->click();
+        return seen;
+    }
+
+private slots:
+    void init()
+    {
+        dao::Workspace::first().closeAll();
+        m_folder = std::make_unique<TestProgramFolder>();
+        m_ctx = std::make_unique<ProgramContext>(m_folder->path());
+        m_site = m_folder->file("databases/Default.mdb");
+        QVERIFY(testsite::fromTemplate(m_site));
+    }
+    void cleanup()
+    {
+        m_ctx.reset();
+        dao::Workspace::first().closeAll();
+        m_folder.reset();
+    }
+
+    void newSiteListsOnlyTheProtectedDefaultLogin()
+    {
+        auto w = open();
+        QCOMPARE(entries(*w), QStringList{"quilt (Administrator)"});
+        QCOMPARE(w->save_type->text(), "add");
+
+        select(*w, 0);
+        QCOMPARE(w->txtuser->text(), "quilt");
+        QVERIFY(!w->txtpass->text().isEmpty());
+        QVERIFY(!w->txtpass->text().contains("quilt"));
+        QVERIFY(!w->txtpass->text().contains(storedPassword("quilt")));
+        for (QWidget *off : {(QWidget *)w->txtuser, (QWidget *)w->txtpass, (QWidget *)w->type_box,
+                             (QWidget *)w->ok_button})
+            QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
+        QVERIFY(w->add_button->isEnabled());
+        QVERIFY(w->delete_->isEnabled());
+
+        auto seen = clickExpectingMessage(w->delete_);
+        QCOMPARE(seen->title, "Error...");
+        QCOMPARE(seen->text, "This user account cannot be deleted as it's the main user account "
+                             "for the Keyward software");
+        QCOMPARE(logins(), QStringList{"quilt|"});
+    }
+
+    void addingRefusals_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<int>("typeIndex");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no name") << ""
+                                 << "p" << 0 << "You forgot to enter in a username";
+        QTest::newRow("no password") << "bob"
+                                     << "" << 0 << "You forgot to enter in a password";
+        QTest::newRow("no type") << "bob"
+                                 << "p" << -1
+                                 << "You forgot to select the account type for this user";
+        QTest::newRow("quilt taken") << "quilt"
+                                     << "x" << 1 << Taken;
+    }
+    void addingRefusals()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, pass);
+        QFETCH(int, typeIndex);
+        QFETCH(QString, text);
+        auto w = open();
+        w->add_button->click();
+        QCOMPARE(w->ok_button->text(), "Add user");
+        QCOMPARE(w->type_box->currentText(), "Administrator");
+        w->txtuser->setText(user);
+        w->txtpass->setText(pass);
+        w->type_box->setCurrentIndex(typeIndex);
+        auto seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->text, text);
+        QCOMPARE(seen->title, "Error...");
+        QCOMPARE(logins(), QStringList{"quilt|"});
+    }
+
+    void addedLoginsListInOrderAndStoreOnlyAHash()
+    {
+        auto w = open();
+        add(*w, "anna", "s3cret anna", "Supervisor");
+        add(*w, "uma", "pw", "User");
+        QCOMPARE(entries(*w),
+                 (QStringList{"quilt (Administrator)", "anna (Supervisor)", "uma (User)"}));
+        QCOMPARE(logins(), (QStringList{"quilt|", "anna|Supervisor", "uma|User"}));
+        // A second login differing only in case is a different name.
+        add(*w, "Anna", "x", "User");
+        QCOMPARE(logins().size(), 4);
+
+        const QString stored = storedPassword("anna");
+        QVERIFY(!stored.contains("s3cret"));
+        QVERIFY(dao::verifyPassword("s3cret anna", stored));
+
+        select(*w, 1);
+        QCOMPARE(w->type_box->currentText(), "Supervisor");
+        QCOMPARE(w->save_type->text(), "edit");
+        QVERIFY(w->txtpass->isEnabled() && w->ok_button->isEnabled());
+        select(*w, 2);
+        QCOMPARE(w->type_box->currentText(), "User");
+        // Nothing of a stored password shows anywhere in the window.
+        for (auto *box : w->findChildren<QLineEdit *>())
+            QVERIFY(!box->text().contains("s3cret") && !box->text().contains(stored.mid(3, 10)));
+        for (auto *l : w->findChildren<QLabel *>())
+            QVERIFY(!l->text().contains("s3cret") && !l->text().contains(stored.mid(3, 10)));
+        QVERIFY(!QFile::exists(m_folder->file("log.txt")));
+    }
+
+    void editKeepsTheStoredPasswordUnlessRetyped()
+    {
+        auto w = open();
+        add(*w, "anna", "first", "Supervisor");
+        const QString before = storedPassword("anna");
+
+        select(*w, 1);
+        w->type_box->setCurrentText("User");
+        w->ok_button->click();
+        QCOMPARE(logins(), (QStringList{"quilt|", "anna|User"}));
+        QCOMPARE(storedPassword("anna"), before);
+
+        select(*w, 1);
+        w->txtpass->selectAll();
+        QTest::keyClicks(w->txtpass, "second");
+        w->txtuser->setText("anne");
+        w->ok_button->click();
+        QCOMPARE(logins(), (QStringList{"quilt|", "anne|User"}));
+        QVERIFY(dao::verifyPassword("second", storedPassword("anne")));
+        QCOMPARE(w->lstdata->selectedItems().size(), 0);
+
+        // The list was built again, so no login is selected: a further Save writes nothing.
+        const QString after = storedPassword("anne");
+        w->type_box->setCurrentText("Administrator");
+        auto seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->text, NoSelection);
+        QCOMPARE(logins(), (QStringList{"quilt|", "anne|User"}));
+        QCOMPARE(storedPassword("anne"), after);
+
+        // A cleared password box is refused.
+        select(*w, 1);
+        w->txtpass->clear();
+        seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->text, "You forgot to enter in a password");
+    }
+
+    void editUserAfterAddLeavesNoNameToSave()
+    {
+        auto w = open();
+        w->add_button->click();
+        w->cmdEdit->click();
+        QVERIFY(w->txtuser->text().isEmpty() && !w->txtuser->isEnabled());
+        QCOMPARE(w->ok_button->text(), "Save");
+        QCOMPARE(w->save_type->text(), "add");
+        w->txtpass->setText("p");
+        auto seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->text, "You forgot to enter in a username");
+    }
+
+    void deleteNeedsASelection()
+    {
+        auto w = open();
+        w->delete_->setEnabled(true);
+        auto seen = clickExpectingMessage(w->delete_);
+        QTRY_COMPARE(seen->text, NoSelection);
+        add(*w, "bob", "p", "User");
+        select(*w, 1);
+        add(*w, "carl", "p", "User"); // the list is built again: nothing selected
+        w->delete_->setEnabled(true);
+        seen = clickExpectingMessage(w->delete_);
+        QTRY_COMPARE(seen->text, NoSelection);
+        QCOMPARE(logins().size(), 3);
+    }
+
+    void deleteAsksWithoutBlanksAndRemovesTheSelectedRow()
+    {
+        auto w = open();
+        add(*w, "John Smith", "p", "User");
+        add(*w, "zed", "p", "Supervisor");
+        select(*w, 1);
+        QCOMPARE(w->txtuser->text(), "John Smith");
+
+        QString question;
+        QString caption;
+        whenModal<Form7>([&](Form7 *f) {
+            question = f->mess->text();
+            caption = f->windowTitle();
+            QVERIFY(!f->Check1->isEnabled());
+            f->no->click();
+        });
+        w->delete_->click();
+        QCOMPARE(caption, "Delete User...");
+        QCOMPARE(question,
+                 "Are you sure you want to delete the user 'JohnSmith' from the Keyward software?");
+        QCOMPARE(logins().size(), 3);
+
+        whenModal<Form7>([](Form7 *f) { f->yes->click(); });
+        w->delete_->click();
+        QCOMPARE(logins(), (QStringList{"quilt|", "zed|Supervisor"}));
+        QCOMPARE(entries(*w), (QStringList{"quilt (Administrator)", "zed (Supervisor)"}));
+    }
+
+    void rowsWithoutTypeListAsAdministrator()
+    {
+        dao::Database db = testsite::open(m_site);
+        db.Execute("INSERT INTO KW_logins (username, password, type) VALUES (?, ?, ?)",
+                   {"amy", dao::hashPassword("a"), "User"});
+        db.Execute("INSERT INTO KW_logins (username, password, type) VALUES (?, ?, NULL)",
+                   {"o'neil", dao::hashPassword("b")});
+        db.Execute("INSERT INTO KW_logins (username, password, type) VALUES (?, ?, '')",
+                   {"cy", dao::hashPassword("c")});
+        auto w = open();
+        QCOMPARE(entries(*w), (QStringList{"quilt (Administrator)", "amy (User)",
+                                           "o'neil (Administrator)", "cy (Administrator)"}));
+        // A quote in the name is a query parameter like any other text.
+        select(*w, 2);
+        QCOMPARE(w->txtuser->text(), "o'neil");
+        QCOMPARE(w->type_box->currentText(), "Administrator");
+        QVERIFY(w->ok_button->isEnabled());
+    }
+};
+
+QTEST_MAIN(Logins)
+#include "tst_logins.moc"

@@ -1,0 +1,126 @@
+#pragma once
+// Helpers of the logins, password and settings tests: a site file with the new site's rows,
+// made straight through SQLCipher, and answering modal windows as a user would.
+#include "keyward/startup/message_window.h"
+#include "keyward/startup/template_database.h"
+#include "platform/dao/dao.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <sqlcipher/sqlite3.h>
+
+#include <functional>
+
+namespace testsite {
+
+inline const QString Password = QStringLiteral("2049513092417");
+
+// A site file of the new site's rows made by hand: the default login quilt/quilt (stored as a hash,
+// no type), the panel's default address, the factory master code. `withType` false leaves out the
+// logins' type column, as in a file of an older version.
+inline bool make(const QString &path, bool withType = true)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return false;
+    const QByteArray key = Password.toUtf8();
+    sqlite3_key(db, key.constData(), int(key.size()));
+    QString sql = QStringLiteral("BEGIN;");
+    sql += withType
+               ? QStringLiteral("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE, "
+                                "type TEXT COLLATE NOCASE);")
+               : QStringLiteral("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE);");
+    sql += QStringLiteral("INSERT INTO KW_logins (username, password) VALUES ('quilt', '%1');")
+               .arg(dao::hashPassword(QStringLiteral("quilt")));
+    sql += QStringLiteral("CREATE TABLE KW_connection (ID INTEGER PRIMARY KEY AUTOINCREMENT, ip1 "
+                          "TEXT COLLATE NOCASE, "
+                          "port1 TEXT COLLATE NOCASE, connection_name1 TEXT COLLATE NOCASE);"
+                          "INSERT INTO KW_connection (ip1, port1, connection_name1) "
+                          "VALUES ('192.168.0.251', '2101', 'Tavlin');"
+                          "CREATE TABLE KW_master_codes (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "master1 TEXT COLLATE NOCASE, show_code1 TEXT COLLATE NOCASE, "
+                          "date_format TEXT COLLATE NOCASE);"
+                          "INSERT INTO KW_master_codes (ID, master1, show_code1, date_format) "
+                          "VALUES (2, '583914', '1', 'DD/MM/YY');"
+                          "CREATE TABLE KW_Future (ID INTEGER PRIMARY KEY AUTOINCREMENT, Future1 "
+                          "TEXT COLLATE NOCASE);"
+                          "CREATE TABLE KW_users (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "user_number TEXT COLLATE NOCASE, user_code TEXT COLLATE NOCASE);"
+                          "COMMIT;");
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// A new site file, written from the template Keyward carries.
+inline bool fromTemplate(const QString &path)
+{
+    QFile::remove(path);
+    return writeTemplateDatabase(path);
+}
+
+inline dao::Database open(const QString &path)
+{
+    return dao::Workspace::first().OpenDatabase(path, Password);
+}
+
+// Every row of a table or query, each as its fields' texts joined by "|".
+inline QStringList rows(const QString &path, const QString &sql, const QStringList &fields)
+{
+    QStringList out;
+    dao::Recordset rs = open(path).OpenRecordset(sql, {});
+    while (!rs.EOF_()) {
+        QStringList values;
+        for (const QString &f : fields)
+            values << rs.Text(f);
+        out << values.join(QLatin1Char('|'));
+        rs.MoveNext();
+    }
+    return out;
+}
+
+} // namespace testsite
+
+// Answers the next modal window of type W (polled while the caller's modal loop runs).
+template<class W> void whenModal(std::function<void(W *)> answer)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(w);
+    });
+    timer->start();
+}
+
+// What a modal message said; it is closed with "OK".
+struct SeenMessage
+{
+    QString title;
+    QString text;
+};
+
+inline std::shared_ptr<SeenMessage> expectMessage()
+{
+    auto seen = std::make_shared<SeenMessage>();
+    whenModal<message>([seen](message *m) {
+        seen->title = m->windowTitle();
+        seen->text = m->mess->text();
+        m->ok->click();
+    });
+    return seen;
+}

@@ -1,0 +1,178 @@
+// The new-database window, opened from the login window: refused names, the template written
+// byte for byte, the announcement, and the list filled again.
+#include "keyward/main_window/main_window.h"
+#include "keyward/startup/login_window.h"
+#include "keyward/startup/new_database.h"
+#include "tests/keyward/main_window/tst_main_fixture.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace fixture;
+
+class NewDatabase : public QObject
+{
+    Q_OBJECT
+
+    struct Setup
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx{folder.path()};
+        Setup()
+        {
+            addSite(folder);
+            ctx.login = new Form2(ctx);
+            ctx.login->show();
+            QTRY_COMPARE(ctx.login->database->currentIndex(), 1);
+            ctx.login->database->setCurrentIndex(0);
+        }
+        ~Setup()
+        {
+            delete ctx.login;
+            dao::Workspace::first().closeAll();
+        }
+        // Presses "Create" on the login window; `act` runs on the shown new-database window.
+        void create(const std::function<void(new_database &)> &act)
+        {
+            QTimer::singleShot(0, ctx.login, [this, act] {
+                auto *w = qobject_cast<new_database *>(QApplication::activeModalWidget());
+                if (!w) {
+                    for (QWidget *top : QApplication::topLevelWidgets())
+                        if (auto *d = qobject_cast<new_database *>(top); d && d->isVisible())
+                            w = d;
+                }
+                QVERIFY(w);
+                QVERIFY(!ctx.login->isVisible());
+                QCOMPARE(w->windowTitle(), QString("New Database..."));
+                act(*w);
+            });
+            ctx.login->login->click();
+        }
+    };
+
+    static QByteArray digest(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+
+private slots:
+    void createsAnExactCopyAndListsIt()
+    {
+        Setup s;
+        MessageHand hand(s.ctx);
+        s.create([](new_database &w) {
+            w.nameBox->setText("Site Two");
+            w.login->click();
+        });
+        const QString made = s.folder.file("databases/Site Two.mdb");
+        QVERIFY(QFile::exists(made));
+        QCOMPARE(digest(made),
+                 QCryptographicHash::hash(templateDatabase(), QCryptographicHash::Sha256));
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(hand.shown[0].title, QString("New Database..."));
+        QCOMPARE(hand.shown[0].text,
+                 QString("Your new database 'Site Two' was created successfully.\r\n\r\nLogon "
+                         "Details:\r\n\r\nUsername: quilt\r\nPassword: quilt"));
+        QCOMPARE(int(hand.shown[0].picture), int(MessagePicture::Tick));
+        QVERIFY(s.ctx.login->isVisible());
+        QStringList items;
+        for (int k = 0; k < s.ctx.login->database->count(); ++k)
+            items << s.ctx.login->database->itemText(k);
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.first(), QString("New Database..."));
+        QVERIFY(items.contains("Site Two.mdb"));
+        // The new file logs in with the default login.
+        s.ctx.login->database->setCurrentIndex(items.indexOf("Site Two.mdb"));
+        s.ctx.login->txtuser->setText("quilt");
+        s.ctx.login->txtpass->setText("quilt");
+        s.ctx.login->login_Click();
+        QVERIFY(s.ctx.main);
+        QCOMPARE(s.ctx.main->login_type, QString("Administrator"));
+    }
+
+    void refusedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const QString exists = "There is already a database with that name.\r\n\r\nPlease select "
+                               "another database name.";
+        QTest::newRow("empty") << ""
+                               << "You must enter a name for your new database.";
+        QTest::newRow("existing") << "Default" << exists;
+        QTest::newRow("leaves the folder") << "../outside"
+                                           << "";
+        QTest::newRow("sub-folder") << "sub/site"
+                                    << "";
+        QTest::newRow("back-slash") << "..\\outside"
+                                    << "";
+        QTest::newRow("parent itself") << ".."
+                                       << "";
+    }
+    void refusedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        Setup s;
+        const QByteArray before = digest(s.folder.file("databases/Default.mdb"));
+        const QStringList filesBefore =
+            QDir(s.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        MessageHand hand(s.ctx);
+        bool stayedOpen = false;
+        s.create([&](new_database &w) {
+            w.nameBox->setText(name);
+            w.login->click();
+            stayedOpen = w.isVisible() && w.nameBox->text() == name;
+            w.zbButtons_H2->click();
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(hand.shown[0].title, QString("Error..."));
+        if (!text.isEmpty())
+            QCOMPARE(hand.shown[0].text, text);
+        QCOMPARE(int(hand.shown[0].picture), int(MessagePicture::Stop));
+        QCOMPARE(digest(s.folder.file("databases/Default.mdb")), before);
+        QCOMPARE(QDir(s.folder.file("databases")).entryList(QDir::Files),
+                 QStringList{"Default.mdb"});
+        QCOMPARE(QDir(s.folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 filesBefore);
+        QVERIFY(s.ctx.login->isVisible());
+    }
+
+    void unwritableFileIsReported()
+    {
+        // A databases folder that is gone cannot take the file (root included).
+        Setup s;
+        QVERIFY(QDir(s.folder.file("databases")).removeRecursively());
+        MessageHand hand(s.ctx);
+        bool stayedOpen = false;
+        s.create([&](new_database &w) {
+            w.nameBox->setText("locked");
+            w.login->click();
+            stayedOpen = w.isVisible();
+            w.zbButtons_H2->click();
+        });
+        QVERIFY(stayedOpen);
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(hand.shown[0].title, QString("Error..."));
+        QVERIFY(!QFile::exists(s.folder.file("databases/locked.mdb")));
+    }
+
+    void cancelReturnsToTheLoginWindow()
+    {
+        Setup s;
+        s.create([](new_database &w) { w.zbButtons_H2->click(); });
+        QVERIFY(s.ctx.login->isVisible());
+        QCOMPARE(QDir(s.folder.file("databases")).entryList(QDir::Files),
+                 QStringList{"Default.mdb"});
+    }
+};
+
+QTEST_MAIN(NewDatabase)
+#include "tst_new_database.moc"

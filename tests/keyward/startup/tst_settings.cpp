@@ -1,0 +1,217 @@
+#include "keyward/startup/program_context.h"
+#include "keyward/startup/settings_window.h"
+#include "tests/keyward/startup/tst_logins_support.h"
+#include "tests/support/program_folder.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+class Settings : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<ProgramContext> m_ctx;
+    QString m_site;
+    int m_reconnects = 0;
+
+    std::unique_ptr<settings> open()
+    {
+        auto w = std::make_unique<settings>(*m_ctx, m_site, [this] { ++m_reconnects; });
+        w->show();
+        return w;
+    }
+    QString stored(const QString &table, const QString &field) const
+    {
+        return testsite::rows(m_site, QStringLiteral("Select * from ") + table, {field}).value(0);
+    }
+    QVariant raw(const QString &table, const QString &field) const
+    {
+        return testsite::open(m_site).OpenRecordset(table).Field(field);
+    }
+    void setStored(const QString &table, const QString &field, const QVariant &value)
+    {
+        testsite::open(m_site).Execute(QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, field),
+                                       {value});
+    }
+
+private slots:
+    void init()
+    {
+        dao::Workspace::first().closeAll();
+        m_folder = std::make_unique<TestProgramFolder>();
+        m_ctx = std::make_unique<ProgramContext>(m_folder->path());
+        m_site = m_folder->file("databases/Default.mdb");
+        QVERIFY(testsite::fromTemplate(m_site));
+        m_reconnects = 0;
+    }
+    void cleanup()
+    {
+        m_ctx.reset();
+        dao::Workspace::first().closeAll();
+        m_folder.reset();
+    }
+
+    void loadShowsTheNewSitesSettings()
+    {
+        auto w = open();
+        QCOMPARE(w->ip_address->text(), "192.168.0.251");
+        QCOMPARE(w->port_number->text(), "2101");
+        QCOMPARE(w->master_code->text(), "583914");
+        QCOMPARE(w->master_code->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->show_codes->currentText(), "Yes");
+        QCOMPARE(w->date_format->currentText(), "DD/MM/YY");
+        QCOMPARE(w->date_format->count(), 4);
+        QVERIFY(w->email_address->isHidden());
+    }
+
+    void showCodesFollowsTheStoredValue_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("1") << QVariant("1") << "Yes";
+        QTest::newRow("2") << QVariant("2") << "No";
+        QTest::newRow("empty") << QVariant("") << "No";
+        QTest::newRow("no value") << QVariant() << "No";
+    }
+    void showCodesFollowsTheStoredValue()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        setStored("KW_master_codes", "show_code1", value);
+        auto w = open();
+        QCOMPARE(w->show_codes->currentText(), shown);
+        w->ok_button->click();
+        QCOMPARE(stored("KW_master_codes", "show_code1"), shown == "Yes" ? "1" : "2");
+    }
+
+    void okStoresWithDefaultsAndZeroFill_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("storedIp");
+        QTest::addColumn<QString>("storedPort");
+        QTest::addColumn<QString>("storedCode");
+        QTest::newRow("empty boxes") << ""
+                                     << ""
+                                     << ""
+                                     << "192.168.0.251"
+                                     << "2101"
+                                     << "";
+        QTest::newRow("four digits") << "10.0.0.7"
+                                     << "3001"
+                                     << "1234"
+                                     << "10.0.0.7"
+                                     << "3001"
+                                     << "001234";
+        QTest::newRow("one digit") << "h"
+                                   << "1"
+                                   << "7"
+                                   << "h"
+                                   << "1"
+                                   << "000007";
+        QTest::newRow("six digits") << "h"
+                                    << "1"
+                                    << "000123"
+                                    << "h"
+                                    << "1"
+                                    << "000123";
+        QTest::newRow("seven digits") << "h"
+                                      << "1"
+                                      << "1234567"
+                                      << "h"
+                                      << "1"
+                                      << "1234567";
+        QTest::newRow("not digits") << "h"
+                                    << "1"
+                                    << "12a"
+                                    << "h"
+                                    << "1"
+                                    << "12a";
+    }
+    void okStoresWithDefaultsAndZeroFill()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, port);
+        QFETCH(QString, code);
+        auto w = open();
+        w->ip_address->setText(ip);
+        w->port_number->setText(port);
+        w->master_code->setText(code);
+        w->show_codes->setCurrentIndex(1);
+        w->date_format->setCurrentText("YY/DD/MM");
+        w->ok_button->click();
+        QTEST(stored("KW_connection", "ip1"), "storedIp");
+        QTEST(stored("KW_connection", "port1"), "storedPort");
+        QTEST(stored("KW_master_codes", "master1"), "storedCode");
+        QTEST(w->master_code->text(), "storedCode");
+        QCOMPARE(stored("KW_master_codes", "show_code1"), "2");
+        QCOMPARE(stored("KW_master_codes", "date_format"), "YY/DD/MM");
+        QCOMPARE(m_reconnects, 1);
+        QVERIFY(!w->isVisible());
+    }
+
+    void storedDateFormat_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("after");
+        QTest::newRow("empty text is kept") << QVariant("") << QVariant("");
+        QTest::newRow("no value is replaced") << QVariant() << QVariant("MM/DD/YY");
+        QTest::newRow("a format is replaced") << QVariant("YY/MM/DD") << QVariant("MM/DD/YY");
+    }
+    void storedDateFormat()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, after);
+        setStored("KW_master_codes", "date_format", value);
+        auto w = open();
+        w->date_format->setCurrentText("MM/DD/YY");
+        w->ok_button->click();
+        QCOMPARE(raw("KW_master_codes", "date_format").toString(), after.toString());
+    }
+
+    void emailIsStoredOnlyWhereARowExists()
+    {
+        auto w = open();
+        w->email_address->setText("a@b.c");
+        w->ok_button->click();
+        QCOMPARE(testsite::rows(m_site, "Select * from KW_Future", {"Future1"}), QStringList{});
+        QCOMPARE(m_reconnects, 1);
+
+        testsite::open(m_site).Execute("INSERT INTO KW_Future (Future1) VALUES ('old@x')");
+        w = open();
+        QCOMPARE(w->email_address->text(), "old@x");
+        w->email_address->setText("new@x");
+        w->ok_button->click();
+        QCOMPARE(stored("KW_Future", "Future1"), "new@x");
+    }
+
+    void cancelStoresNothing()
+    {
+        auto w = open();
+        w->ip_address->setText("10.9.9.9");
+        w->master_code->setText("1");
+        w->zbButtons_H2->click();
+        QCOMPARE(stored("KW_connection", "ip1"), "192.168.0.251");
+        QCOMPARE(stored("KW_master_codes", "master1"), "583914");
+        QCOMPARE(m_reconnects, 0);
+    }
+
+    void okWithoutRowsStillReconnects()
+    {
+        testsite::open(m_site).Execute("DELETE FROM KW_master_codes");
+        testsite::open(m_site).Execute("DELETE FROM KW_connection");
+        auto w = open();
+        QCOMPARE(w->show_codes->currentText(), "Yes");
+        QVERIFY(w->master_code->text().isEmpty());
+        w->ok_button->click();
+        QCOMPARE(m_reconnects, 1);
+        QCOMPARE(testsite::rows(m_site, "Select * from KW_master_codes", {"master1"}),
+                 QStringList{});
+    }
+};
+
+QTEST_MAIN(Settings)
+#include "tst_settings.moc"

@@ -1,0 +1,153 @@
+#include "tests/support/http_server.h"
+#include "update/dl.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The download control against a real HTTP server on loopback.
+class TestDL : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir served, local;
+    TestHttpServer *server = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        writeFile(served.filePath("a.bin"), QByteArray(200000, 'a'));
+        writeFile(served.filePath("b.bin"), QByteArray("bee"));
+        server = new TestHttpServer(served.path());
+        QVERIFY(server->isRunning());
+    }
+    void cleanupTestCase() { delete server; }
+
+    void downloadsUnderTheDefaultIdAndCanReuseIt()
+    {
+        DL dl;
+        QSignalSpy done(&dl, &DL::Completed);
+        QSignalSpy progress(&dl, &DL::Progress);
+        const QString dest = local.filePath("a1.bin");
+        dl.Download(server->url("/a.bin"), dest);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toLongLong(), 200000);
+        QCOMPARE(done.at(0).at(1).toString(), QString("Id"));
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().at(0).toLongLong(), 200000);
+        QCOMPARE(progress.last().at(1).toLongLong(), 200000);
+        QCOMPARE(readFile(dest), QByteArray(200000, 'a'));
+        QCOMPARE(dl.failure("Id"), QString());
+        // Only the file itself is left in the folder: no temporary file.
+        QCOMPARE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a1.bin"});
+        // The id can be used again.
+        dl.Download(server->url("/b.bin"), local.filePath("b1.bin"));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(readFile(local.filePath("b1.bin")), QByteArray("bee"));
+        QTest::qWait(50);
+        QCOMPARE(done.count(), 2);
+    }
+
+    void aSecondDownloadUnderARunningIdKeepsTheFirstDestination()
+    {
+        DL dl;
+        QSignalSpy done(&dl, &DL::Completed);
+        dl.Download(server->url("/slow/a.bin"), local.filePath("first.bin"), "x");
+        dl.Download(server->url("/b.bin"), local.filePath("second.bin"), "x");
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.at(0).at(1).toString(), QString("x"));
+        QCOMPARE(readFile(local.filePath("first.bin")), QByteArray(200000, 'a'));
+        QVERIFY(!QFile::exists(local.filePath("second.bin")));
+    }
+
+    void anExistingDestinationIsLeftAlone()
+    {
+        DL dl;
+        QSignalSpy done(&dl, &DL::Completed);
+        const QString dest = local.filePath("exists.bin");
+        writeFile(dest, "old");
+        dl.Download(server->url("/a.bin"), dest);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(readFile(dest), QByteArray("old"));
+        QVERIFY(!dl.failure("Id").isEmpty());
+    }
+
+    void anErrorAnswerWritesNoFile()
+    {
+        DL dl;
+        QSignalSpy done(&dl, &DL::Completed);
+        const QString dest = local.filePath("missing.bin");
+        dl.Download(server->url("/no-such-file"), dest);
+        QVERIFY(done.wait(30000));
+        QVERIFY(!QFile::exists(dest));
+        QVERIFY(dl.failure("Id").contains("404"));
+    }
+
+    void aTruncatedDownloadWritesNoFile()
+    {
+        DL dl;
+        QSignalSpy done(&dl, &DL::Completed);
+        const QString dest = local.filePath("cut.bin");
+        dl.Download(server->url("/truncate/a.bin"), dest);
+        QVERIFY(done.wait(30000));
+        QVERIFY(!QFile::exists(dest));
+        QVERIFY(dl.failure("Id").contains("incomplete"));
+    }
+
+    void aReadThatCannotStartRaisesNothing()
+    {
+        DL dl;
+        QSignalSpy done(&dl, &DL::Completed);
+        dl.Download(QString(), local.filePath("never.bin"));
+        QTest::qWait(200);
+        QCOMPARE(done.count(), 0);
+    }
+
+    void replacingWithAVerifiedFile()
+    {
+        DL dl;
+        QSignalSpy done(&dl, &DL::Completed);
+        const QString dest = local.filePath("prog");
+        writeFile(dest, "old program");
+        QString seen;
+        dl.setInstallRule(
+            "Id",
+            [&](const QString &file) {
+                seen = file;
+                return QString();
+            },
+            true);
+        dl.Download(server->url("/b.bin"), dest);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(readFile(dest), QByteArray("bee"));
+        QVERIFY(QFileInfo(dest).isExecutable());
+        QCOMPARE(QFileInfo(seen).absolutePath(), QFileInfo(dest).absolutePath());
+        // A refused file leaves the destination as it was.
+        dl.setInstallRule(
+            "Id", [](const QString &) { return QString("no"); }, true);
+        dl.Download(server->url("/a.bin"), dest);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(readFile(dest), QByteArray("bee"));
+        QCOMPARE(dl.failure("Id"), QString("no"));
+    }
+};
+
+QTEST_MAIN(TestDL)
+#include "tst_dl.moc"

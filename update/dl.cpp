@@ -1,0 +1,178 @@
+#include "update/dl.h"
+
+#include "keyward/controls/twips.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+DL::DL(QWidget *parent)
+    : QWidget(parent)
+{
+    setEnabled(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 0, 255));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFixedSize(twips(495), twips(495));
+}
+
+DL::~DL()
+{
+    for (auto it = m_reads.begin(); it != m_reads.end(); ++it) {
+        if (it->reply) {
+            it->reply->disconnect(this);
+            it->reply->abort();
+            it->reply->deleteLater();
+        }
+        delete it->file;
+    }
+}
+
+void DL::resizeEvent(QResizeEvent *)
+{
+    if (size() != QSize(twips(495), twips(495)))
+        resize(twips(495), twips(495));
+}
+
+void DL::setInstallRule(const QString &sID, Verifier verifier, bool replaceExisting)
+{
+    m_rules.insert(sID, Rule{std::move(verifier), replaceExisting});
+}
+
+void DL::Download(const QString &sWWWFile, const QString &sDestination, const QString &sID)
+{
+    // A destination already recorded under the id stays.
+    if (!m_destinations.contains(sID))
+        m_destinations.insert(sID, sDestination);
+    if (m_reads.contains(sID))
+        return; // the id's read is still running
+    const QUrl url(sWWWFile);
+    if (sWWWFile.isEmpty() || !url.isValid() || url.scheme().isEmpty())
+        return; // a read that cannot start raises nothing
+
+    // The temporary file lies beside the destination, so the final move is one rename.
+    const QString dest = m_destinations.value(sID);
+    const QFileInfo info(dest);
+    auto *file = new QTemporaryFile(info.absoluteDir().filePath("." + info.fileName() + ".XXXXXX"));
+    if (!file->open()) {
+        delete file;
+        file = nullptr;
+    }
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("Pragma", "no-cache");
+    QNetworkReply *reply = m_net.get(request);
+    m_reads.insert(sID, Read{reply, file, 0, file == nullptr});
+
+    connect(reply, &QNetworkReply::readyRead, this, [this, sID, reply] {
+        auto it = m_reads.find(sID);
+        if (it == m_reads.end() || it->reply != reply)
+            return;
+        const QByteArray data = reply->readAll();
+        it->bytes += data.size();
+        if (it->file && it->file->write(data) != data.size())
+            it->writeFailed = true;
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, sID, reply](qint64 received, qint64 total) {
+                auto it = m_reads.find(sID);
+                if (it == m_reads.end() || it->reply != reply)
+                    return;
+                emit Progress(received, total < 0 ? 0 : total, sID);
+            });
+    connect(reply, &QNetworkReply::finished, this, [this, sID, reply] {
+        auto it = m_reads.find(sID);
+        if (it == m_reads.end() || it->reply != reply)
+            return;
+        finish(sID);
+    });
+}
+
+void DL::CancelDownload(const QString &sID)
+{
+    auto it = m_reads.find(sID);
+    if (it == m_reads.end())
+        return;
+    Read read = *it;
+    m_reads.erase(it);
+    // The destination stays recorded: the id stays taken.
+    read.reply->disconnect(this);
+    read.reply->abort();
+    read.reply->deleteLater();
+    delete read.file;
+}
+
+QString DL::install(const QString &sID, Read &read, const QString &destination)
+{
+    QNetworkReply *reply = read.reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        if (status >= 400)
+            return tr("The server answered %1.").arg(status);
+        if (reply->error() == QNetworkReply::RemoteHostClosedError ||
+            reply->error() == QNetworkReply::ProtocolFailure)
+            return tr("The download is incomplete: the server closed the connection.");
+        return tr("The download failed: %1").arg(reply->errorString());
+    }
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() != read.bytes)
+        return tr("The download is incomplete: %1 of %2 bytes arrived.")
+            .arg(read.bytes)
+            .arg(length.toLongLong());
+    if (!read.file || read.writeFailed || !read.file->flush())
+        return tr("The download could not be written beside %1.").arg(destination);
+    read.file->close();
+
+    const Rule rule = m_rules.value(sID);
+    if (rule.verifier) {
+        const QString refused = rule.verifier(read.file->fileName());
+        if (!refused.isEmpty())
+            return refused;
+    }
+    if (destination.isEmpty())
+        return tr("The download has no destination.");
+    if (rule.replaceExisting) {
+        read.file->setPermissions(read.file->permissions() | QFile::ExeOwner | QFile::ExeUser |
+                                  QFile::ExeGroup | QFile::ExeOther | QFile::ReadGroup |
+                                  QFile::ReadOther);
+        if (std::rename(QFile::encodeName(read.file->fileName()).constData(),
+                        QFile::encodeName(destination).constData()) != 0)
+            return tr("The program could not be replaced.");
+    } else {
+        if (QFileInfo::exists(destination) || !read.file->rename(destination))
+            return tr("The file could not be moved to %1.").arg(destination);
+    }
+    read.file->setAutoRemove(false);
+    return {};
+}
+
+void DL::finish(const QString &sID)
+{
+    Read read = m_reads.take(sID);
+    // Whatever arrived after the last readyRead.
+    const QByteArray rest = read.reply->readAll();
+    read.bytes += rest.size();
+    if (read.file && !rest.isEmpty() && read.file->write(rest) != rest.size())
+        read.writeFailed = true;
+
+    const QString destination = m_destinations.value(sID);
+    const QString failed = install(sID, read, destination);
+    if (failed.isEmpty())
+        m_failures.remove(sID);
+    else
+        m_failures.insert(sID, failed);
+    delete read.file; // removes the temporary file unless it was moved into place
+    read.reply->deleteLater();
+    m_destinations.remove(sID);
+    m_rules.remove(sID);
+    emit Completed(read.bytes, sID);
+}

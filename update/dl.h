@@ -1,0 +1,63 @@
+#pragma once
+// DL: the updater's download control. Fetches a URL in the background, bypassing caches, into a
+// temporary file beside the destination, and moves it there only when the read is complete (and,
+// where the caller asks, verified).
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QWidget>
+
+#include <functional>
+
+class QNetworkReply;
+class QTemporaryFile;
+
+class DL : public QWidget
+{
+    Q_OBJECT
+public:
+    // Checks a complete download before it is moved into place: "" accepts, otherwise the reason.
+    using Verifier = std::function<QString(const QString &downloadedFile)>;
+
+    explicit DL(QWidget *parent = nullptr);
+    ~DL() override;
+
+    void Download(const QString &sWWWFile, const QString &sDestination,
+                  const QString &sID = QStringLiteral("Id"));
+    void CancelDownload(const QString &sID = QStringLiteral("Id"));
+
+    // For the next download under the id: a check of the finished file, and whether it may
+    // replace an existing destination (in one rename, with the run permission set).
+    void setInstallRule(const QString &sID, Verifier verifier, bool replaceExisting);
+
+    // Why the last download under the id reached no file at its destination ("" when it did).
+    QString failure(const QString &sID) const { return m_failures.value(sID); }
+
+signals:
+    void Progress(qint64 DownLoadedBytes, qint64 TotalBytes, const QString &sID);
+    void Completed(qint64 Bytes, const QString &sID);
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    struct Read
+    {
+        QNetworkReply *reply = nullptr;
+        QTemporaryFile *file = nullptr;
+        qint64 bytes = 0;
+        bool writeFailed = false;
+    };
+    void finish(const QString &sID);
+    QString install(const QString &sID, Read &read, const QString &destination);
+
+    QNetworkAccessManager m_net;
+    QHash<QString, QString> m_destinations;
+    QHash<QString, Read> m_reads;
+    QHash<QString, QString> m_failures;
+    struct Rule
+    {
+        Verifier verifier;
+        bool replaceExisting = false;
+    };
+    QHash<QString, Rule> m_rules;
+};

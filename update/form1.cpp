@@ -1,0 +1,339 @@
+#include "update/form1.h"
+
+#include "keyward/controls/twips.h"
+#include "keyward/controls/uc_progress_bar.h"
+#include "keyward/panel/xml.h"
+#include "keyward/startup/executable_name.h"
+#include "update/byte_texts.h"
+#include "update/dl.h"
+#include "update/signature.h"
+#include "update/uc_firefox_wait.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+QFont arial(bool bold = false)
+{
+    QFont f("Arial");
+    f.setPointSizeF(8.25);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top,
+              bool bold = false, int width = 0, int height = 0)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setFont(arial(bold));
+    l->move(twips(left), twips(top));
+    if (width > 0)
+        l->resize(twips(width), twips(height));
+    else
+        l->adjustSize();
+    return l;
+}
+
+QLabel *secondary(QLabel *l)
+{
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x40));
+    l->setPalette(pal);
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, int left = 5160)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    QFont f("MS Sans Serif");
+    f.setPointSizeF(8.25);
+    b->setFont(f);
+    b->setGeometry(twipsRect(left, 3000, 1095, 375));
+    return b;
+}
+
+QFrame *page(QWidget *parent, const char *name)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setFrameShape(QFrame::NoFrame);
+    f->setGeometry(twipsRect(300, 1080, 6375, 3495));
+    f->hide();
+    return f;
+}
+
+QTimer *timer(QObject *parent, const char *name)
+{
+    auto *t = new QTimer(parent);
+    t->setObjectName(name);
+    return t;
+}
+
+} // namespace
+
+Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *parent)
+    : QWidget(parent)
+    , m_folder(folder)
+    , m_settings(settings)
+{
+    setObjectName("Form1");
+    setWindowTitle("Update");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+
+    Label1 = new QLabel("Update Keyward", this);
+    Label1->setObjectName("Label1");
+    QFont title("Arial");
+    title.setPointSizeF(15.75);
+    title.setBold(true);
+    Label1->setFont(title);
+    Label1->setGeometry(twipsRect(360, 360, 4695, 375));
+    Label1->installEventFilter(this);
+
+    // Checking.
+    Frame2 = page(this, "Frame2");
+    Frame1 = new QFrame(Frame2);
+    Frame1->setObjectName("Frame1");
+    Frame1->setGeometry(twipsRect(2160, 1080, 2175, 255));
+    Frame1->setAutoFillBackground(true);
+    QPalette white = Frame1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Frame1->setPalette(white);
+    ucFfWait = new ucFirefoxWait(Frame1);
+    ucFfWait->setObjectName("ucFfWait");
+    ucFfWait->move(0, 0);
+    ucFfWait->setBackColor(rgbColour(255, 255, 255));
+    Label2 = label(Frame1, "Label2", "Checking for updates...", 360, 10);
+    zbButtons_H1 = button(Frame2, "zbButtons_H1", "Cancel");
+    Label10 = label(Frame2, "Label10", "2.0.1 - 0008", 0, 0);
+    Label11 = label(Frame2, "Label11", QString(), 0, 0);
+    Label12 = label(Frame2, "Label12", QString(), 0, 0);
+    for (QLabel *hidden : {Label10, Label11, Label12})
+        hidden->hide();
+    Timer1 = timer(this, "Timer1");
+    Timer1->setInterval(1000);
+
+    // No update.
+    Frame3 = page(this, "Frame3");
+    Label3 = label(Frame3, "Label3", "No Updates Are Available", 240, 360, true);
+    Label4 = secondary(label(Frame3, "Label4",
+                             "No updates are available at this time. Please check back later.", 240,
+                             720, false, 6015, 375));
+    Label4->setWordWrap(true);
+    Label4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    zbButtons_H2 = button(Frame3, "zbButtons_H2", "OK");
+
+    // New version.
+    Frame4 = page(this, "Frame4");
+    Label6 = label(Frame4, "Label6", "There is a new version available", 240, 360, true);
+    Label5 = secondary(label(Frame4, "Label5", "Version Installed:", 240, 960));
+    Label8 = label(Frame4, "Label8", "x.x.x - xxxx", 1560, 960, true, 3000, 255);
+    Label7 = secondary(label(Frame4, "Label7", "New Version:", 270, 1320));
+    Label7->setAlignment(Qt::AlignRight);
+    Label9 = label(Frame4, "Label9", QString(), 1560, 1320, true, 3000, 255);
+    zbButtons_H3 = button(Frame4, "zbButtons_H3", "Install", 3960);
+    zbButtons_H4 = button(Frame4, "zbButtons_H4", "Cancel");
+
+    // Downloading.
+    Frame5 = page(this, "Frame5");
+    Label14 = label(Frame5, "Label14", "Downloading File...", 240, 360, true);
+    Label13 =
+        secondary(label(Frame5, "Label13", "Please wait while the update is being downloaded.", 240,
+                        720, false, 6015, 375));
+    XP_ProgressBar1 = new XP_ProgressBar(Frame5);
+    XP_ProgressBar1->setObjectName("XP_ProgressBar1");
+    XP_ProgressBar1->setGeometry(twipsRect(1800, 1320, 2175, 255));
+    XP_ProgressBar1->setColor(0x0000C000u);
+    XP_ProgressBar1->setBrushStyle(0);
+    Label16 = label(Frame5, "Label16", "0%", 4080, 1320);
+    lblInfo3 = secondary(label(Frame5, "lblInfo3", "Downloaded:", 1920, 1800));
+    lblInfo3->move(twips(1920) - lblInfo3->width(), lblInfo3->y());
+    downloaded_data_value =
+        label(Frame5, "downloaded_data_value", "unknown", 3000, 1800, false, 3300, 255);
+    lblInfo6 = secondary(label(Frame5, "lblInfo6", "Speed:", 1920, 2160));
+    lblInfo6->move(twips(1920) - lblInfo6->width(), lblInfo6->y());
+    Label15 = label(Frame5, "Label15", "0 kb/s", 3000, 2160, false, 3300, 255);
+    zbButtons_H5 = button(Frame5, "zbButtons_H5", "Cancel");
+    Label17 = label(Frame5, "Label17", "0", 0, 3600);
+    Label18 = label(Frame5, "Label18", "0", 600, 3600);
+    Label19 = label(Frame5, "Label19", "0", 1200, 3600);
+    Label20 = label(Frame5, "Label20", QString(), 1800, 3600);
+    Timer2 = timer(this, "Timer2");
+    Timer3 = timer(this, "Timer3");
+    Timer4 = timer(this, "Timer4");
+    Timer5 = timer(this, "Timer5");
+    DL2 = new DL(Frame5);
+    DL2->setObjectName("DL2");
+    DL2->hide();
+
+    // Complete.
+    Frame6 = page(this, "Frame6");
+    Label22 = label(Frame6, "Label22", "Update is now Complete", 240, 360, true);
+    Label21 = secondary(label(Frame6, "Label21",
+                              "Keyward has now been updated with the lastest version.", 240, 720));
+    zbButtons_H6 = button(Frame6, "zbButtons_H6", "OK");
+
+    DL1 = new DL(this);
+    DL1->setObjectName("DL1");
+    DL1->hide();
+
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(DL1, &DL::Completed, this, &Form1::DL1_Completed);
+    connect(zbButtons_H3, &QPushButton::clicked, this, &Form1::zbButtons_H3_Click);
+    connect(DL2, &DL::Progress, this,
+            [this](qint64 d, qint64 t, const QString &) { DL2_Progress(d, t); });
+    connect(DL2, &DL::Completed, this, &Form1::DL2_Completed);
+    connect(Timer2, &QTimer::timeout, this,
+            [this] { Label16->setText(QString::number(XP_ProgressBar1->Value()) + "%"); });
+    connect(Timer3, &QTimer::timeout, this, [this] { Label18->setText(Label17->text()); });
+    connect(Timer4, &QTimer::timeout, this, [this] {
+        Label19->setText(
+            QString::number(Label17->text().toLongLong() - Label18->text().toLongLong()));
+    });
+    connect(Timer5, &QTimer::timeout, this,
+            [this] { Label15->setText(SetBytes1(Label19->text())); });
+    connect(zbButtons_H2, &QPushButton::clicked, this, &Form1::finishAndStart);
+    connect(zbButtons_H6, &QPushButton::clicked, this, &Form1::finishAndStart);
+    for (QPushButton *cancel : {zbButtons_H1, zbButtons_H4, zbButtons_H5})
+        connect(cancel, &QPushButton::clicked, this, &Form1::finishOnly);
+
+    // Start.
+    Label8->setText(Label10->text());
+    deleteIfExists("settings.xml");
+    deleteIfExists(executableName("main"));
+    setFixedSize(twips(7065), twips(5125));
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    Frame2->show();
+    ucFfWait->setIsPlaying(false);
+    ucFfWait->PlayWait();
+    Timer1->start();
+}
+
+QString Form1::path(const QString &name) const
+{
+    return QDir(m_folder).filePath(name);
+}
+
+void Form1::deleteIfExists(const QString &name)
+{
+    if (QFileInfo(path(name)).isFile())
+        QFile::remove(path(name));
+}
+
+void Form1::showPage(QFrame *shown)
+{
+    for (QFrame *f : {Frame2, Frame3, Frame4, Frame5, Frame6})
+        f->setVisible(f == shown);
+}
+
+void Form1::Timer1_Timer()
+{
+    DL1->Download(m_settings.settingsUrl(), path("settings.xml"));
+    Timer1->stop();
+}
+
+void Form1::DL1_Completed()
+{
+    const QString file = path("settings.xml");
+    const QString server =
+        GetXMLValue(file, "version", "version") + " - " + GetXMLValue(file, "version", "build");
+    Label11->setText(server);
+    Label9->setText(server);
+    if (versionIsOlder(Label10->text(), Label11->text())) {
+        showPage(Frame4);
+    } else {
+        showPage(Frame3);
+        Label4->setText(GetXMLValue(file, "msg", "latest_installed"));
+    }
+}
+
+void Form1::zbButtons_H3_Click()
+{
+    showPage(Frame5);
+    Timer2->start(10);
+    Timer3->start(1000);
+    Timer4->start(1);
+    Timer5->start(1000);
+    deleteIfExists(executableName("main"));
+    const QString file1 = GetXMLValue(path("settings.xml"), "file_location", "file1");
+    // The program is installed only when complete and signed by the publisher; then it
+    // replaces Keyward in one rename.
+    DL2->setInstallRule(
+        "Id", [this](const QString &downloaded) { return verifyProgram(downloaded); }, true);
+    DL2->Download(file1, path(executableName("Keyward")));
+}
+
+QString Form1::verifyProgram(const QString &downloadedFile) const
+{
+    const QString signature = GetXMLValue(path("settings.xml"), "file_location", "signature");
+    if (signature.trimmed().isEmpty())
+        return tr("Not installed: the update carries no signature.");
+    QFile f(downloadedFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return tr("Not installed: the download could not be read.");
+    const QByteArray sig = QByteArray::fromBase64(signature.trimmed().toLatin1());
+    if (!verifySignature(m_settings.publicKey, f.readAll(), sig))
+        return tr("Not installed: the signature does not match the download.");
+    return {};
+}
+
+void Form1::DL2_Progress(qint64 DownLoadedBytes, qint64 TotalBytes)
+{
+    downloaded_data_value->setText(SetBytes(DownLoadedBytes) + " of " + SetBytes(TotalBytes));
+    Label17->setText(QString::number(DownLoadedBytes));
+    if (TotalBytes > 0)
+        XP_ProgressBar1->setValue(int(DownLoadedBytes * 100 / TotalBytes));
+}
+
+void Form1::DL2_Completed()
+{
+    const QString failed = DL2->failure("Id");
+    if (!failed.isEmpty()) {
+        // The installed Keyward is as it was; the page says why in one line.
+        Label13->setText(failed);
+        return;
+    }
+    showPage(Frame6);
+}
+
+void Form1::finishAndStart()
+{
+    deleteIfExists("settings.xml");
+    QProcess::startDetached(path(executableName("Keyward")), {}, m_folder);
+    emit endProgram();
+}
+
+void Form1::finishOnly()
+{
+    deleteIfExists("settings.xml");
+    emit endProgram();
+}
+
+void Form1::closeEvent(QCloseEvent *e)
+{
+    deleteIfExists("settings.xml");
+    e->accept();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == Label1 && e->type() == QEvent::MouseButtonRelease) {
+        QMessageBox::information(this, QString(),
+                                 QFileInfo(path("settings.xml")).isFile() ? "True" : "False");
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
