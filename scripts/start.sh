@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Builds Keyward and starts it on the default site database of build/program.
+# Builds Keyward and starts it on the default site database of build/program
+# (build/program/databases/Default.mdb, first login quilt / quilt).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/build"
 bash "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$top/build" -G Ninja -DKEYWARD_TESTS=OFF >/dev/null
-cmake --build "$top/build"
-cd "$top/build/program"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$top" -B "$build" -G Ninja >/dev/null
+fi
+# Only what the program folder needs: Keyward (which lays out databases/ and plugins/), the
+# messaging component it loads, and the updater once it exists.
+targets=(Keyward Postwick2)
+if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^update:'; then
+  targets+=(update)
+fi
+cmake --build "$build" -j4 --target "${targets[@]}"
+cd "$build/program"
 exec ./Keyward "$@"
