@@ -4,6 +4,7 @@
 
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/panel/user_code_commands.h"
+#include "keyward/startup/login_window.h"
 
 using namespace people_fixture;
 
@@ -94,6 +95,70 @@ private slots:
         QVERIFY(!hand.shown[1].modal);
         // Nothing is undone.
         QCOMPARE(users(road.site).size(), 1);
+    }
+
+    // The same road from the login, on a site file made from the template.
+    void fromTheLoginOnTheTemplate()
+    {
+        TestProgramFolder folder;
+        FakePanel panel;
+        QDir().mkpath(folder.file("databases"));
+        const QString site = folder.file("databases/Default.mdb");
+        QVERIFY(QFile::copy(QStringLiteral(KW_PROGRAM_DIR) + "/databases/Default.mdb", site));
+        QFile::setPermissions(site, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            dao::Database db = open(site);
+            dao::Recordset c = db.OpenRecordset("KW_connection");
+            c.Edit();
+            c.SetField("ip1", "127.0.0.1");
+            c.SetField("port1", panel.portText());
+            c.Update();
+            dao::Recordset mc = db.OpenRecordset("KW_master_codes");
+            mc.Edit();
+            mc.SetField("master1", "000042");
+            mc.Update();
+        }
+        ProgramContext ctx(folder.path());
+        MessageHand hand(ctx);
+        {
+            Form2 login(ctx);
+            login.endProgram = [] {};
+            ctx.login = &login;
+            QTRY_COMPARE(login.database->currentText(), QStringLiteral("Default.mdb"));
+            login.txtuser->setText("quilt");
+            login.txtpass->setText("quilt");
+            login.login_Click();
+            QVERIFY(ctx.main);
+            Main &m = *ctx.main;
+            m.endProgram = [] {};
+            QVERIFY(panel.waitForClient());
+            QTRY_VERIFY(m.Winsock1->isConnected());
+            QCOMPARE(m.master_code, QStringLiteral("000042"));
+
+            emit m.add_button->Click();
+            m.txtFirstName->setText("Jo");
+            m.txtLastName->setText("Kerr");
+            m.user_numbers->setCurrentIndex(m.user_numbers->findText("199"));
+            m.user_code->setText("975310");
+            m.area1_tick->setChecked(true);
+            m.area3_tick->setChecked(true);
+            QTRY_COMPARE(m.qd_command, QStringLiteral("05"));
+            emit m.cmdsave->Click();
+            QVERIFY(panel.waitForLines(2));
+            QCOMPARE(panel.violations(), QStringList());
+            QCOMPARE(panel.messages(),
+                     (QStringList{cu::setMessage("199", "000042", "000000000000", "05"),
+                                  cu::setMessage("199", "000042", "090705030100", "05")}));
+            QCOMPARE(hand.shown.size(), 0);
+            m.hide();
+            ctx.login = nullptr;
+        }
+        const QList<QVariantMap> rows = users(site);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0]["last_name"].toString(), QStringLiteral("Kerr"));
+        QCOMPARE(rows[0]["user_code"].toString(), QStringLiteral("975310"));
+        QCOMPARE(rows[0]["area_access"].toString(), QStringLiteral("10100000"));
+        dao::Workspace::first().closeAll();
     }
 
     void editMovesToAnotherNumber()
