@@ -207,6 +207,37 @@ private slots:
         QVERIFY(!main->footer_clear_timer->isActive());
     }
 
+    void masterCodeWarningWhileAddingAUser_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("factory default") << "583914" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("changed") << "123456" << false;
+    }
+    void masterCodeWarningWhileAddingAUser()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, warns);
+        Setup s;
+        setMasterCode(s.site, code);
+        Main *main = s.login();
+        QVERIFY(main);
+        QTRY_VERIFY(main->Winsock1->isConnected());
+        QCOMPARE(main->master_code, code);
+        const QString warning = "Master code is invaild. Please change it before saving.";
+        main->status_line->setText("before");
+        main->add_button_Click();
+        QVERIFY(main->check_master_code->isActive());
+        QCOMPARE(main->check_master_code->interval(), 100);
+        QTRY_COMPARE(main->status_line->text(), warns ? warning : QString());
+        // Cancel stops the watch before a tick sees the disabled button: the text stays.
+        main->cancel_Click();
+        QVERIFY(!main->check_master_code->isActive());
+        QTest::qWait(250);
+        QCOMPARE(main->status_line->text(), warns ? warning : QString());
+    }
+
     void exitWritesOneClosedLineAndEndsThePlugin()
     {
         Setup s;

@@ -117,6 +117,10 @@ private slots:
         QCOMPARE(main->login_type, QString("Administrator"));
         shoot(main, "06-main.png");
 
+        // The plug-in that the splash started answers the code box's text through Postwick2.
+        main->user_code->setText("123456");
+        QTRY_COMPARE_WITH_TIMEOUT(main->prox_reply, QString("010203040506"), 15000);
+
         main->program_help->setEnabled(true); // the item is hidden and disabled in the menu
         main->program_help->trigger();
         QTRY_VERIFY(shownWindow<help_file>());
