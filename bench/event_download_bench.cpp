@@ -2,7 +2,9 @@
 // main window, with an Events.xml of 400 texts and 199 users in the site file; beside it a bare
 // client doing the same 512 request/reply exchanges. Once with the panel answering at once, once
 // with a 5 ms answer delay. Prints both times and their ratio.
+#include "keyward/panel/event_descriptions.h"
 #include "keyward/panel/tavlin_checksum.h"
+#include "keyward/panel/xml.h"
 #include "tests/keyward/panel/tst_event_main.h"
 
 #include <QApplication>
@@ -156,5 +158,18 @@ int main(int argc, char **argv)
         std::printf("%-10s %12.1f %12.1f %8.2f %16.3f\n", delay ? "5 ms" : "none", kw, bare,
                     kw / bare, (kw - bare) / kEntries);
     }
+
+    // Where an entry's cost goes: the two look-ups every entry may make.
+    QElapsedTimer clock;
+    const QString events = road.ctx->path(QStringLiteral("databases/Events.xml"));
+    clock.start();
+    for (int k = 0; k < kEntries; ++k)
+        GetXMLValue(events, QStringLiteral("EVENT"), QStringLiteral("Event_1350"));
+    const double xml = clock.nsecsElapsed() / 1e6 / kEntries;
+    clock.restart();
+    for (int k = 0; k < kEntries; ++k)
+        LookupUserName(road.site, road.ctx->databasePassword(), QStringLiteral("150"));
+    const double user = clock.nsecsElapsed() / 1e6 / kEntries;
+    std::printf("per call: GetXMLValue %.3f ms, LookupUserName %.3f ms\n", xml, user);
     return 0;
 }
