@@ -179,7 +179,8 @@ private slots:
         QCOMPARE(state, QStringLiteral("get data"));
         QCOMPARE(road.main->event_download_state, QStringLiteral("no data"));
         QVERIFY(!road.download());
-        QTRY_COMPARE(road.panel.messages(), requests(1, 4)); // request 4 may still be in flight
+        // The request for entry 4 left with the third row; it may still be on its way.
+        QTRY_COMPARE(road.panel.messages(), requests(1, 4));
 
         // Replies still on their way are ignored; nothing more is requested.
         road.panel.send(entries[3].reply);

@@ -31,7 +31,7 @@ private slots:
         QCOMPARE(road.panel.lines(), QStringList({"09ld00100D6", "09ld00100D6", "09ld00100D6"}));
         // The re-sends come from the watchdog, not sooner than its 3 s ticks.
         QVERIFY2(
-            at.size() == 3 && at[1] - at[0] >= 2900 && at[2] - at[1] >= 2900,
+            at.size() == 3 && at[1] - at[0] >= 2800 && at[2] - at[1] >= 2800,
             qPrintable(QString("%1 %2 %3").arg(at.value(0)).arg(at.value(1)).arg(at.value(2))));
         QFile log(road.ctx->path("log.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -1,0 +1,175 @@
+// A full "All Events" download (512 entries) from the fake panel on loopback, through the real
+// main window, with an Events.xml of 400 texts and 199 users in the site file; beside it a bare
+// client doing the same 512 request/reply exchanges. Once with the panel answering at once, once
+// with a 5 ms answer delay. Prints both times and their ratio.
+#include "keyward/panel/event_descriptions.h"
+#include "keyward/panel/tavlin_checksum.h"
+#include "keyward/panel/xml.h"
+#include "tests/keyward/panel/tst_event_main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kEntries = 512;
+
+QByteArray entryReply(int k)
+{
+    // A mix of described codes: user form (site file look-up), file texts, built-in texts.
+    static const char *codes[] = {"1174", "1101", "1317", "1146", "1200", "1020", "1240", "1350"};
+    const QString code = QLatin1String(codes[k % 8]);
+    const QString number = QString::number(1 + k % 199).rightJustified(3, u'0');
+    return ldReply(code, number, "1", QString::number(k % 24).rightJustified(2, u'0'), "30", "11",
+                   "09", "14");
+}
+
+// Makes the panel answer every "ld" request after `delayMs` (0: at once).
+void answerWithDelay(FakePanel &panel, int delayMs)
+{
+    panel.answer = [&panel, delayMs](const QString &message) -> QByteArray {
+        const int k = requestedEntry(message);
+        if (k < 1 || k > kEntries)
+            return {};
+        if (delayMs == 0)
+            return entryReply(k);
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, &panel,
+                           [&panel, k] { panel.send(entryReply(k)); });
+        return {};
+    };
+}
+
+// The bare client: connect, then request 001 .. 512, each after the previous reply has come.
+double bareClient(FakePanel &panel)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), panel.port());
+    if (!socket.waitForConnected(5000))
+        return -1;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    int next = 1;
+    QByteArray buffer;
+    const auto request = [&] {
+        socket.write(eventRequest(QString::number(next).rightJustified(3, u'0')).toLatin1());
+    };
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        buffer += socket.readAll();
+        while (buffer.contains("\r\n")) {
+            buffer.remove(0, buffer.indexOf("\r\n") + 2);
+            if (++next > kEntries) {
+                loop.quit();
+                return;
+            }
+            request();
+        }
+    });
+    clock.start();
+    request();
+    loop.exec();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Stops the clock when the event-log window is shown, and closes it.
+class ShownWatch : public QObject
+{
+public:
+    QElapsedTimer clock;
+    double ms = -1;
+    int rows = 0;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && ms < 0) {
+            if (auto *log = qobject_cast<show_log *>(o)) {
+                ms = clock.nsecsElapsed() / 1e6;
+                rows = log->ListView1->topLevelItemCount();
+                QTimer::singleShot(0, log, [log] { emit log->Pelk_Button2->Click(); });
+            }
+        }
+        return false;
+    }
+};
+
+double keyward(EventRoad &road)
+{
+    ShownWatch watch;
+    qApp->installEventFilter(&watch);
+    road.main->event_date_format = QStringLiteral("DD/MM/YY");
+    watch.clock.start();
+    road.main->eventItems[7]->trigger(); // "All Events"
+    qApp->removeEventFilter(&watch);
+    if (watch.rows != kEntries)
+        std::fprintf(stderr, "rows: %d\n", watch.rows);
+    return watch.ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+    // A private settings home: no component registered elsewhere is loaded.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QApplication app(argc, argv);
+
+    QList<SiteUser> users;
+    for (int n = 1; n <= 199; ++n)
+        users << SiteUser{QStringLiteral("First%1").arg(n), QStringLiteral("Last%1").arg(n),
+                          QString::number(n).rightJustified(3, u'0')};
+    QList<std::pair<QString, QString>> texts;
+    for (int c = 1001; c <= 1400; ++c)
+        texts << std::pair{QString::number(c), QStringLiteral("Event text number %1").arg(c)};
+
+    EventRoad road;
+    if (!road.start(QStringLiteral("DD/MM/YY"), users, texts)) {
+        std::fprintf(stderr, "set-up failed\n");
+        return 1;
+    }
+
+    // The bare client talks to a panel of its own: a second client would push Keyward off.
+    FakePanel barePanel;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::printf("%-10s %12s %12s %8s %16s\n", "delay", "Keyward ms", "bare ms", "ratio",
+                "Keyward ms/entry");
+    for (int delay : {0, 5}) {
+        answerWithDelay(road.panel, delay);
+        answerWithDelay(barePanel, delay);
+        const double bare = bareClient(barePanel);
+        const double kw = keyward(road);
+        // The bare client talks to a panel of its own: a second client would push Keyward off.
+        FakePanel barePanel;
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        std::printf("%-10s %12.1f %12.1f %8.2f %16.3f\n", delay ? "5 ms" : "none", kw, bare,
+                    kw / bare, (kw - bare) / kEntries);
+    }
+
+    // Where an entry's cost goes: the two look-ups every entry may make.
+    QElapsedTimer clock;
+    const QString events = road.ctx->path(QStringLiteral("databases/Events.xml"));
+    clock.start();
+    for (int k = 0; k < kEntries; ++k)
+        GetXMLValue(events, QStringLiteral("EVENT"), QStringLiteral("Event_1350"));
+    const double xml = clock.nsecsElapsed() / 1e6 / kEntries;
+    clock.restart();
+    for (int k = 0; k < kEntries; ++k)
+        LookupUserName(road.site, road.ctx->databasePassword(), QStringLiteral("150"));
+    const double user = clock.nsecsElapsed() / 1e6 / kEntries;
+    std::printf("per call: GetXMLValue %.3f ms, LookupUserName %.3f ms\n", xml, user);
+    return 0;
+}
