@@ -77,6 +77,11 @@ private slots:
         QTest::newRow("entities") << QByteArray("<r><n><c>a &amp; b</c></n></r>") << "n"
                                   << "c"
                                   << "a & b";
+        // The value is there, but a file broken after it is still not XML.
+        QTest::newRow("broken after the value")
+            << QByteArray("<r><n><c>x</c></n><bad></r>") << "n"
+            << "c"
+            << "";
     }
     void values()
     {
