@@ -82,7 +82,8 @@ OleColor TranslateColor(OleColor c, const QPalette &palette)
 
 OleColor TranslateColor(OleColor c)
 {
-    return TranslateColor(c, appPalette());
+    // Only a system colour needs the palette; the controls translate every pixel they draw.
+    return isSystemColour(c) ? TranslateColor(c, appPalette()) : c;
 }
 
 QColor toQColor(OleColor c, const QPalette &palette)
@@ -93,5 +94,6 @@ QColor toQColor(OleColor c, const QPalette &palette)
 
 QColor toQColor(OleColor c)
 {
-    return toQColor(c, appPalette());
+    const OleColor t = TranslateColor(c);
+    return QColor(redOf(t), greenOf(t), blueOf(t));
 }

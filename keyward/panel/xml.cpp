@@ -14,7 +14,7 @@ QString GetXMLValue(const QString &file, const QString &node, const QString &chi
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QXmlStreamReader xml(&f);
+    QXmlStreamReader xml(f.readAll());
     int depth = 0;
     bool inNode = false;   // inside the first <node> under the document element
     bool nodeSeen = false; // only the first <node> counts
