@@ -1,5 +1,6 @@
 #include "keyward/controls/uc_progress_bar.h"
 
+#include <algorithm>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -361,9 +362,11 @@ void ProgressBarCore::fillRectSolid(QImage &dc, Rect r, OleColor c)
     const QRgb v = qrgbOf(c);
     const int l = std::max(r.left, 0), t = std::max(r.top, 0);
     const int rt = std::min(r.right, dc.width()), b = std::min(r.bottom, dc.height());
-    for (int y = t; y < b; ++y)
-        for (int x = l; x < rt; ++x)
-            dc.setPixel(x, y, v);
+    // The buffer is RGB32: write whole rows, this runs for every redraw of the bar.
+    for (int y = t; y < b; ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(dc.scanLine(y));
+        std::fill(row + l, row + std::max(l, rt), v);
+    }
 }
 
 void ProgressBarCore::frameRect(QImage &dc, Rect r, OleColor c)
