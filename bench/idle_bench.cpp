@@ -41,8 +41,7 @@ long peakRssKb()
 }
 
 // Runs the event loop until `done` or the time is up.
-template<class F>
-bool runUntil(F done, int ms)
+template<class F> bool runUntil(F done, int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -127,7 +126,8 @@ int main(int argc, char **argv)
     const bool online = ctx.main->Winsock1->isConnected();
     const double share = 100.0 * cpu / elapsed;
     const long rssKb = peakRssKb();
-    std::printf("idle %.1f s: cpu %.3f s = %.2f%% of one core (target < 2%%)\n", elapsed, cpu, share);
+    std::printf("idle %.1f s: cpu %.3f s = %.2f%% of one core (target < 2%%)\n", elapsed, cpu,
+                share);
     std::printf("peak resident memory: %.1f MB (target < 80 MB)\n", double(rssKb) / 1024.0);
     std::printf("site file reopen: %.1f us\n", reopenUs);
     std::printf("still connected: %s; frames the panel received: %lld\n", online ? "yes" : "no",

@@ -4,6 +4,7 @@
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
+#include "keyward/panel/random_code_windows.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/app_messenger.h"
 #include "keyward/startup/executable_name.h"
@@ -96,6 +97,7 @@ Main::Main(ProgramContext &context)
     Command2->setGeometry(twipsRect(1440, 9960, 1215, 375));
     connect(Command2, &QPushButton::clicked, this, &Main::Command2_Click);
 
+    form4 = new Form4Instance(this);
     Winsock1 = new PanelConnection(this);
     Winsock1->setObjectName(QStringLiteral("Winsock1"));
     connect(Winsock1, &PanelConnection::connected, this, &Main::Winsock1_Connect);
@@ -111,6 +113,7 @@ Main::Main(ProgramContext &context)
 
 Main::~Main()
 {
+    delete form4;
     if (ctx.main == this)
         ctx.main = nullptr;
 }
@@ -206,6 +209,7 @@ void Main::buildMenus()
     random_user = item(users, "random_user", QStringLiteral("Create Random User..."));
     connect(add_user, &QAction::triggered, this, &Main::add_button_Click);
     connect(edit_user, &QAction::triggered, this, &Main::cmdEdit_Click);
+    connect(random_user, &QAction::triggered, this, &Main::random_user_Click);
 
     help = menu(this, "help", QStringLiteral("Help"));
     bar->addMenu(help);
@@ -421,6 +425,11 @@ void Main::program_help_Click()
     auto *window = new help_file(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+}
+
+void Main::random_user_Click()
+{
+    step([&] { form4->get().exec(); });
 }
 
 void Main::connect_Click()

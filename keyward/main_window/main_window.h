@@ -9,6 +9,7 @@
 #include <functional>
 
 class AppMessenger;
+class Form4Instance;
 class PanelConnection;
 class ProgramContext;
 class QAction;
@@ -82,6 +83,8 @@ public:
 
     AppMessenger *objApp = nullptr;
     PanelConnection *Winsock1 = nullptr;
+    // The random-code window, reached by name: touching it loads it hidden.
+    Form4Instance *form4 = nullptr;
 
     // The client area (10395 x 8010 twips) and, inside it, the frame of the user list and
     // record panel.
@@ -138,6 +141,7 @@ public:
     void updates_Click();
     void About_Click();
     void program_help_Click();
+    void random_user_Click();
     void connect_Click();
     void disconnect_Click();
     void Command2_Click();
