@@ -2,6 +2,7 @@
 
 #include "keyward/controls/twips.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -19,6 +20,9 @@ DL::DL(QWidget *parent)
     setPalette(pal);
     setAutoFillBackground(true);
     setFixedSize(twips(495), twips(495));
+    auto *butBDR = new QCheckBox(this);
+    butBDR->setObjectName("butBDR");
+    butBDR->setGeometry(0, 0, twips(495), twips(495));
 }
 
 DL::~DL()

@@ -1,6 +1,7 @@
 // The account-type rules of the main window and the menu items of the settings windows.
 #include "keyward/main_window/account_rules.h"
 
+#include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/startup/change_password_window.h"
 #include "keyward/startup/login_window.h"
@@ -31,39 +32,34 @@ AccountRights accountRights(const QString &loginType, const std::optional<QStrin
 
 void Main::user_codes_Timer()
 {
-    const AccountRights known = accountRights(login_type, QStringLiteral("1"));
+    // Handles of this tick's own; the layer reuses the open file, so this stays cheap.
+    dao::Recordset table;
+    step([&] {
+        dao::Database site =
+            dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
+        table = site.OpenRecordset(QStringLiteral("KW_master_codes"));
+        table.MoveFirst();
+    });
     std::optional<QString> showCode1;
-    // Only an Administrator's (or an unknown type's) code look depends on the site file.
-    if (!known.codesMasked) {
-        dao::Recordset table;
-        step([&] {
-            dao::Database site =
-                dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
-            table = site.OpenRecordset(QStringLiteral("KW_master_codes"));
-            table.MoveFirst();
-        });
-        step([&] { showCode1 = table.Text(QStringLiteral("show_code1")); });
-    }
+    step([&] { showCode1 = table.Text(QStringLiteral("show_code1")); });
     const AccountRights rights = accountRights(login_type, showCode1);
     if (rights.settings)
         settings1->setEnabled(*rights.settings);
     if (rights.manageUsers)
         user_logins->setEnabled(*rights.manageUsers);
     // Only how the code is drawn changes, never its text.
-    if (auto *code = client->findChild<QLineEdit *>(QStringLiteral("user_code"))) {
-        const auto look = rights.codesMasked ? QLineEdit::Password : QLineEdit::Normal;
-        if (code->echoMode() != look)
-            code->setEchoMode(look);
-    }
+    const auto look = rights.codesMasked ? QLineEdit::Password : QLineEdit::Normal;
+    if (user_code && user_code->echoMode() != look)
+        user_code->setEchoMode(look);
 }
 
 void Main::Timer1_Timer()
 {
-    const std::pair<QAction *, const char *> items[] = {
-        {add_user, "add_button"}, {edit_user, "cmdEdit"}, {del_user, "delete"}};
-    for (const auto &[item, buttonName] : items)
-        if (auto *button = client->findChild<QWidget *>(QString::fromLatin1(buttonName)))
-            item->setEnabled(button->isEnabled());
+    const std::pair<QAction *, Pelk_Button *> items[] = {
+        {add_user, add_button}, {edit_user, cmdEdit}, {del_user, delete_}};
+    for (const auto &[item, button] : items)
+        if (button)
+            item->setEnabled(button->Enabled());
 }
 
 void Main::user_logins_Click()

@@ -23,6 +23,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QComboBox;
 class Pelk_Button;
+class Form4Instance;
 struct PanelReply;
 
 // A timer's interval as the original sets it: 0 stops it, any other value (re)starts it.
@@ -188,6 +189,9 @@ public:
     void Check1_Click();
     void txtSearch_Change();
     void showVersionBox();
+    // The random-code window Form4, which the listing marks (loaded hidden at the first mark);
+    // the menu's "Create Random User..." reaches the same one.
+    Form4Instance *form4 = nullptr;
     // Record panel (record_panel.cpp).
     QFrame *content = nullptr;
     QLineEdit *txtFirstName = nullptr;

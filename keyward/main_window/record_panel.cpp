@@ -8,6 +8,7 @@
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/qd_command_module.h"
+#include "keyward/panel/random_code_windows.h"
 #include "keyward/startup/app_messenger.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/step.h"
@@ -62,6 +63,9 @@ const QString CRLF = QStringLiteral("\r\n");
 
 void Main::buildPeopleArea()
 {
+    form4 = new Form4Instance(this);
+    // Form4Instance is no QObject: a child of the window ends it with the window.
+    connect(new QObject(this), &QObject::destroyed, [f = form4] { delete f; });
     // The top row: the search box with "Show All".
     txtSearch =
         textBox(peopleFrame, "txtSearch", twipsRect(5880, 45, 2775, 315), people::ColumnLength);

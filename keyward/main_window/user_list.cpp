@@ -2,6 +2,7 @@
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
+#include "keyward/panel/random_code_windows.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
@@ -64,6 +65,7 @@ void Main::List()
     for (i = 1; i <= count; ++i) {
         QString number;
         step([&] { number = rs.Text(QStringLiteral("user_number")); });
+        step([&] { form4->get().markUserNumber(rs.Text(QStringLiteral("user_number"))); });
         step([&] {
             lstdata->addItem(people::listEntry(rs.Text(QStringLiteral("first_name")),
                                                rs.Text(QStringLiteral("last_name")),
@@ -73,6 +75,11 @@ void Main::List()
         const int n = number.toInt(&usable);
         if (usable)
             ItemEnabled(*user_numbers, n, false);
+        step([&] {
+            form4->get().markUserInUse(rs.Text(QStringLiteral("user_number")),
+                                       rs.Text(QStringLiteral("first_name")),
+                                       rs.Text(QStringLiteral("last_name")));
+        });
         step([&] { rs.MoveNext(); });
         Label31->setText(QString::number(lstdata->count()));
     }

@@ -151,6 +151,7 @@ rec_events::rec_events(EventLogHost &host)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(3000);
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may tick up to 5% early
     connect(Timer1, &QTimer::timeout, this, &rec_events::Timer1_Timer);
     Timer1->start();
 

@@ -37,12 +37,14 @@ private slots:
         QCOMPARE(child<QLabel>(form, "Label8")->text(), QString("2.0.1 - 0008"));
         QCOMPARE(child<QLabel>(form, "Label9")->text(), QString("2.0.1 - 0009"));
         QVERIFY(QFile::exists(site.program.filePath("settings.xml")));
+        form.grab().save(QDir(KW_ARTEFACT_DIR).filePath("update_new_version.png"));
 
         child<QPushButton>(form, "zbButtons_H3")->click();
         QVERIFY(onPage(form, "Frame5"));
         QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame6"), 20000);
         QCOMPARE(readFile(site.program.filePath("Keyward")), site.newProgram);
         QVERIFY(QFileInfo(site.program.filePath("Keyward")).isExecutable());
+        form.grab().save(QDir(KW_ARTEFACT_DIR).filePath("update_complete.png"));
         QTRY_COMPARE(child<QLabel>(form, "Label16")->text(), QString("100%"));
         QVERIFY(child<QLabel>(form, "downloaded_data_value")->text().contains(" of "));
         // Nothing but the installed program, the settings and settings.xml in the folder.

@@ -288,6 +288,21 @@ private slots:
         QCOMPARE(image->size(), QSize(16, 16));
     }
 
+    void toolTipTimerRunsWhileTheButtonHoldsTheCapture()
+    {
+        auto *timer = button->findChild<QTimer *>("tmrToolTip");
+        QCOMPARE(timer->interval(), 1000);
+        QTest::mouseMove(button, inside);
+        QVERIFY(!timer->isActive()); // no tooltip text: nothing to arm
+        button->setToolTip("Close the window");
+        QTest::mouseMove(button, inside + QPoint(1, 0));
+        QVERIFY(timer->isActive());
+        // Off the button the capture goes; the next tick switches the timer off.
+        QTest::mouseMove(button, outside);
+        QVERIFY(QWidget::mouseGrabber() != button);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+    }
+
     void savesOnlyChangedValues()
     {
         PropertyStore bag;

@@ -224,6 +224,51 @@ private slots:
         QCOMPARE(px(img, 200, 10), qRgb(redOf(line), greenOf(line), blueOf(line)) & 0xFFFFFF);
     }
 
+    void flatStyleReachesTheRightEdge()
+    {
+        ucProgressBar bar;
+        bar.resize(100, 20);
+        bar.setColor(rgbColour(0, 0, 192));
+        bar.setScrolling(3);
+        bar.setValue(100);
+        const QImage img = drawn(bar);
+        const OleColor fill = LightenColor(rgbColour(0, 0, 192), 180);
+        QCOMPARE(px(img, 98, 10), qRgb(redOf(fill), greenOf(fill), blueOf(fill)) & 0xFFFFFF);
+    }
+
+    // The dark style's caption is silver over the empty track and light over the bar.
+    void darkCaptionColours_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("full") << 100;
+    }
+    void darkCaptionColours()
+    {
+        QFETCH(int, value);
+        ucProgressBar bar;
+        bar.resize(200, 24);
+        bar.setColor(rgbColour(0, 0, 255));
+        bar.setScrolling(6);
+        bar.setShowText(true);
+        QFont big = bar.Font();
+        big.setPixelSize(16);
+        big.setBold(true);
+        big.setStyleStrategy(QFont::NoAntialias);
+        bar.setFont(big);
+        bar.setValue(value);
+        const QImage img = drawn(bar);
+        const OleColor light = LightenColor(rgbColour(0, 0, 255), 80);
+        const QRgb want = value == 0
+                              ? QRgb(0xC0C0C0)
+                              : (qRgb(redOf(light), greenOf(light), blueOf(light)) & 0xFFFFFF);
+        int hits = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 60; x < 140; ++x)
+                hits += px(img, x, y) == want;
+        QVERIFY(hits > 10);
+    }
+
     void darkStyleDrawsOnBlack()
     {
         ucProgressBar bar;

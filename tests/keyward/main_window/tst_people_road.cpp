@@ -3,7 +3,9 @@
 #include "tst_people_fixture.h"
 
 #include "keyward/main_window/user_numbers.h"
+#include "keyward/panel/random_code_windows.h"
 #include "keyward/panel/user_code_commands.h"
+#include "keyward/startup/login_window.h"
 
 using namespace people_fixture;
 
@@ -67,6 +69,10 @@ private slots:
         QCOMPARE(road.entries(), QStringList{"Ann Smith (User 012)"});
         QCOMPARE(m.Label31->text(), QStringLiteral("1"));
         QVERIFY(!isItemEnabled(*m.user_numbers, 12));
+        // The random-code window marks the number in use with the person's name.
+        QCheckBox *box = m.form4->get().Check1.value(12);
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("User 012 (Ann Smith)"));
 
         road.panel.send(reply("CU012"));
         QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
@@ -94,6 +100,70 @@ private slots:
         QVERIFY(!hand.shown[1].modal);
         // Nothing is undone.
         QCOMPARE(users(road.site).size(), 1);
+    }
+
+    // The same road from the login, on a site file made from the template.
+    void fromTheLoginOnTheTemplate()
+    {
+        TestProgramFolder folder;
+        FakePanel panel;
+        QDir().mkpath(folder.file("databases"));
+        const QString site = folder.file("databases/Default.mdb");
+        QVERIFY(QFile::copy(QStringLiteral(KW_PROGRAM_DIR) + "/databases/Default.mdb", site));
+        QFile::setPermissions(site, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            dao::Database db = open(site);
+            dao::Recordset c = db.OpenRecordset("KW_connection");
+            c.Edit();
+            c.SetField("ip1", "127.0.0.1");
+            c.SetField("port1", panel.portText());
+            c.Update();
+            dao::Recordset mc = db.OpenRecordset("KW_master_codes");
+            mc.Edit();
+            mc.SetField("master1", "000042");
+            mc.Update();
+        }
+        ProgramContext ctx(folder.path());
+        MessageHand hand(ctx);
+        {
+            Form2 login(ctx);
+            login.endProgram = [] {};
+            ctx.login = &login;
+            QTRY_COMPARE(login.database->currentText(), QStringLiteral("Default.mdb"));
+            login.txtuser->setText("quilt");
+            login.txtpass->setText("quilt");
+            login.login_Click();
+            QVERIFY(ctx.main);
+            Main &m = *ctx.main;
+            m.endProgram = [] {};
+            QVERIFY(panel.waitForClient());
+            QTRY_VERIFY(m.Winsock1->isConnected());
+            QCOMPARE(m.master_code, QStringLiteral("000042"));
+
+            emit m.add_button->Click();
+            m.txtFirstName->setText("Jo");
+            m.txtLastName->setText("Kerr");
+            m.user_numbers->setCurrentIndex(m.user_numbers->findText("199"));
+            m.user_code->setText("975310");
+            m.area1_tick->setChecked(true);
+            m.area3_tick->setChecked(true);
+            QTRY_COMPARE(m.qd_command, QStringLiteral("05"));
+            emit m.cmdsave->Click();
+            QVERIFY(panel.waitForLines(2));
+            QCOMPARE(panel.violations(), QStringList());
+            QCOMPARE(panel.messages(),
+                     (QStringList{cu::setMessage("199", "000042", "000000000000", "05"),
+                                  cu::setMessage("199", "000042", "090705030100", "05")}));
+            QCOMPARE(hand.shown.size(), 0);
+            m.hide();
+            ctx.login = nullptr;
+        }
+        const QList<QVariantMap> rows = users(site);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0]["last_name"].toString(), QStringLiteral("Kerr"));
+        QCOMPARE(rows[0]["user_code"].toString(), QStringLiteral("975310"));
+        QCOMPARE(rows[0]["area_access"].toString(), QStringLiteral("10100000"));
+        dao::Workspace::first().closeAll();
     }
 
     void editMovesToAnotherNumber()
@@ -137,6 +207,77 @@ private slots:
         QCOMPARE(rows[0]["user_code"].toString(), QStringLiteral("001234"));
         QCOMPARE(rows[1]["last_name"].toString(), QStringLiteral("Young"));
         QVERIFY(!isItemEnabled(*m.user_numbers, 21));
+    }
+
+    void selectionNewEditAndCancel()
+    {
+        Road road;
+        addUser(road.site, "Kim", "Ash", "007", "111111", "11111111");
+        addUser(road.site, "Lou", "Birch", "008", "222222", "101");
+        addUser(road.site, "Max", "Cole", "009");
+        {
+            dao::Recordset rs = open(road.site).OpenRecordset("KW_users");
+            rs.Edit();
+            rs.SetField("middle_name", "Q");
+            rs.SetField("Future_1", "keyholder");
+            rs.Update();
+        }
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+
+        // Columns without value empty their boxes; a short area text clears the rest.
+        QVERIFY(road.pick("007"));
+        QCOMPARE(m.txtMiddleName->text(), QStringLiteral("Q"));
+        QVERIFY(road.pick("008"));
+        QCOMPARE(m.txtMiddleName->text(), QString());
+        QCOMPARE(m.txtNotes->toPlainText(), QString());
+        QVERIFY(m.area1_tick->isChecked() && !m.area2_tick->isChecked() &&
+                m.area3_tick->isChecked() && !m.area4_tick->isChecked());
+
+        // A row removed by someone else shows nobody's data.
+        open(road.site).Execute("DELETE FROM KW_users WHERE user_number = ?", {"009"});
+        QVERIFY(road.pick("009"));
+        QCOMPARE(m.txtFirstName->text(), QString());
+        QCOMPARE(m.user_code->text(), QString());
+        QCOMPARE(m.user_numbers->currentText(), QString());
+
+        // Not connected: the message, and the panel as it was.
+        m.Winsock1->close();
+        QVERIFY(road.pick("007"));
+        emit m.add_button->Click();
+        emit m.cmdEdit->Click();
+        QCOMPARE(hand.titles(), (QStringList{"Connection...", "Connection..."}));
+        QVERIFY(hand.shown[0].text.endsWith("before you can add a user."));
+        QVERIFY(hand.shown[1].text.endsWith("before you can Edit a user."));
+        QVERIFY(!m.adding && !m.editing);
+        QVERIFY(!m.txtFirstName->isEnabled());
+        QVERIFY(m.check_master_code->isActive());
+
+        // Connected again: Edit, then Cancel empties the panel and leaves the flags.
+        m.Connect_to_tavlin();
+        QTRY_VERIFY(m.Winsock1->isConnected());
+        QVERIFY(road.pick("007"));
+        emit m.cmdEdit->Click();
+        QVERIFY(m.editing);
+        QVERIFY(m.txtFirstName->isEnabled() && m.cancel->isEnabled());
+        QVERIFY(!m.lstdata->isEnabled() && !m.txtSearch->isEnabled());
+        emit m.cancel->Click();
+        QVERIFY(m.editing);
+        QVERIFY(!m.check_master_code->isActive());
+        QCOMPARE(m.txtFirstName->text(), QString());
+        QVERIFY(!m.txtFirstName->isEnabled() && !m.cmdsave->isEnabled());
+        QVERIFY(m.lstdata->isEnabled() && m.add_button->isEnabled());
+        QCOMPARE(road.entries().size(), 2);
+
+        // Text boxes hold no more than their column does.
+        emit m.add_button->Click();
+        m.txtemail->setText(QString(60, 'e'));
+        m.txtNotes->setPlainText(QString(60, 'n'));
+        m.user_code->setText("1234567890");
+        QCOMPARE(m.txtemail->text().size(), 50);
+        QCOMPARE(m.txtNotes->toPlainText().size(), 50);
+        QCOMPARE(m.user_code->text(), QStringLiteral("12345678"));
     }
 
     void deleteClearsTheCodeAndTheRow()

@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(state, QStringLiteral("get data"));
         QCOMPARE(road.main->event_download_state, QStringLiteral("no data"));
         QVERIFY(!road.download());
-        QCOMPARE(road.panel.messages(), requests(1, 4));
+        QTRY_COMPARE(road.panel.messages(), requests(1, 4)); // request 4 may still be in flight
 
         // Replies still on their way are ignored; nothing more is requested.
         road.panel.send(entries[3].reply);

@@ -246,7 +246,7 @@ private slots:
 
         QString question;
         QString caption;
-        whenModal<Form7>([&](Form7 *f) {
+        auto hand = whenModal<Form7>([&](Form7 *f) {
             question = f->mess->text();
             caption = f->windowTitle();
             QVERIFY(!f->Check1->isEnabled());
@@ -258,7 +258,7 @@ private slots:
                  "Are you sure you want to delete the user 'JohnSmith' from the Keyward software?");
         QCOMPARE(logins().size(), 3);
 
-        whenModal<Form7>([](Form7 *f) { f->yes->click(); });
+        hand = whenModal<Form7>([](Form7 *f) { f->yes->click(); });
         w->delete_->click();
         QCOMPARE(logins(), (QStringList{"quilt|", "zed|Supervisor"}));
         QCOMPARE(entries(*w), (QStringList{"quilt (Administrator)", "zed (Supervisor)"}));

@@ -91,35 +91,40 @@ inline QStringList rows(const QString &path, const QString &sql, const QStringLi
 
 } // namespace testsite
 
-// Answers the next modal window of type W (polled while the caller's modal loop runs).
-template<class W> void whenModal(std::function<void(W *)> answer)
+// Answers the next modal window of type W, polled while the caller's modal loop runs; the
+// hand stops when the returned handle goes.
+template<class W> [[nodiscard]] std::unique_ptr<QTimer> whenModal(std::function<void(W *)> answer)
 {
-    auto *timer = new QTimer;
+    auto timer = std::make_unique<QTimer>();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    QTimer *t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, answer] {
         auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
         if (!w || !w->isVisible())
             return;
-        timer->stop();
-        timer->deleteLater();
+        t->stop();
         answer(w);
     });
-    timer->start();
+    t->start();
+    return timer;
 }
 
-// What a modal message said; it is closed with "OK".
+// What a modal message said; it is closed with "OK". Only the next message is answered, and
+// only while this lives.
 struct SeenMessage
 {
     QString title;
     QString text;
+    std::unique_ptr<QTimer> hand;
 };
 
-inline std::shared_ptr<SeenMessage> expectMessage()
+[[nodiscard]] inline std::shared_ptr<SeenMessage> expectMessage()
 {
     auto seen = std::make_shared<SeenMessage>();
-    whenModal<message>([seen](message *m) {
-        seen->title = m->windowTitle();
-        seen->text = m->mess->text();
+    SeenMessage *s = seen.get();
+    seen->hand = whenModal<message>([s](message *m) {
+        s->title = m->windowTitle();
+        s->text = m->mess->text();
         m->ok->click();
     });
     return seen;

@@ -1,0 +1,248 @@
+#include "keyward/controls/pelk_button.h"
+#include "keyward/main_window/account_rules.h"
+#include "keyward/main_window/main_window.h"
+#include "keyward/startup/change_password_window.h"
+#include "keyward/startup/login_window.h"
+#include "keyward/startup/logins_window.h"
+#include "keyward/startup/program_context.h"
+#include "keyward/startup/settings_window.h"
+#include "tests/keyward/startup/tst_logins_support.h"
+#include "tests/support/fake_panel.h"
+#include "tests/support/program_folder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+using Rights = std::tuple<std::optional<bool>, std::optional<bool>, bool>;
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(Rights)
+
+class AccountRules : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestProgramFolder> m_folder;
+    std::unique_ptr<ProgramContext> m_ctx;
+    std::unique_ptr<FakePanel> m_panel;
+    Form2 *m_login = nullptr;
+    QString m_site;
+
+    void addLogin(const QString &user, const QString &password, const QString &type)
+    {
+        testsite::open(m_site).Execute(
+            "INSERT INTO KW_logins (username, password, type) VALUES (?, ?, ?)",
+            {user, dao::hashPassword(password), type});
+    }
+    void setShowCode(const QVariant &value)
+    {
+        testsite::open(m_site).Execute("UPDATE KW_master_codes SET show_code1 = ?", {value});
+    }
+    // Logs in through the login window; returns the login error shown, if any.
+    QString login(const QString &user, const QString &password)
+    {
+        m_login->database->setCurrentText("Default.mdb");
+        m_login->txtuser->setText(user);
+        m_login->txtpass->setText(password);
+        auto seen = expectMessage();
+        m_login->login->click();
+        return seen->title;
+    }
+    Main &main() { return *m_ctx->main; }
+    bool masked() { return main().user_code->echoMode() == QLineEdit::Password; }
+
+private slots:
+    void init()
+    {
+        dao::Workspace::first().closeAll();
+        m_folder = std::make_unique<TestProgramFolder>();
+        m_ctx = std::make_unique<ProgramContext>(m_folder->path());
+        m_site = m_folder->file("databases/Default.mdb");
+        QVERIFY(testsite::fromTemplate(m_site));
+        m_panel = std::make_unique<FakePanel>();
+        testsite::open(m_site).Execute("UPDATE KW_connection SET ip1 = ?, port1 = ?",
+                                       {"127.0.0.1", m_panel->portText()});
+        addLogin("uma", "uma pw", "User");
+        addLogin("anna", "anna pw", "Supervisor");
+        m_login = new Form2(*m_ctx);
+        m_login->endProgram = [] {};
+        m_ctx->login = m_login;
+        m_login->show();
+    }
+    void cleanup()
+    {
+        if (m_ctx->main)
+            m_ctx->main->endProgram = [] {};
+        delete m_login;
+        m_ctx->main = nullptr;
+        m_panel.reset();
+        m_ctx.reset();
+        dao::Workspace::first().closeAll();
+        m_folder.reset();
+    }
+
+    void rightsByType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<std::optional<QString>>("show");
+        QTest::addColumn<Rights>("rights");
+        const std::optional<bool> keep;
+        QTest::newRow("User sees no code")
+            << "User" << std::optional<QString>("1") << Rights{false, false, true};
+        QTest::newRow("Supervisor sees no code")
+            << "Supervisor" << std::optional<QString>("1") << Rights{true, false, true};
+        QTest::newRow("Administrator, 1")
+            << "Administrator" << std::optional<QString>("1") << Rights{true, true, false};
+        QTest::newRow("Administrator, 2")
+            << "Administrator" << std::optional<QString>("2") << Rights{true, true, true};
+        QTest::newRow("Administrator, empty")
+            << "Administrator" << std::optional<QString>("") << Rights{true, true, true};
+        QTest::newRow("Administrator, unread")
+            << "Administrator" << std::optional<QString>() << Rights{true, true, true};
+        QTest::newRow("other case, 1")
+            << "administrator" << std::optional<QString>("1") << Rights{keep, keep, false};
+        QTest::newRow("other case, 2")
+            << "USER" << std::optional<QString>("2") << Rights{keep, keep, true};
+    }
+    void rightsByType()
+    {
+        QFETCH(QString, type);
+        QFETCH(std::optional<QString>, show);
+        QFETCH(Rights, rights);
+        const AccountRights r = accountRights(type, show);
+        QCOMPARE((Rights{r.settings, r.manageUsers, r.codesMasked}), rights);
+    }
+
+    void rulesFollowEachLogin()
+    {
+        QCOMPARE(login("uma", "uma pw"), QString());
+        QVERIFY(m_panel->waitForClient());
+        QTRY_VERIFY_WITH_TIMEOUT(!main().settings1->isEnabled(), 2000);
+        QVERIFY(!main().user_logins->isEnabled());
+        QVERIFY(masked());
+
+        main().logout->trigger();
+        QCOMPARE(login("quilt", "quilt"), QString());
+        QTRY_VERIFY(main().settings1->isEnabled() && main().user_logins->isEnabled());
+        QTRY_VERIFY(!masked());
+        setShowCode("2");
+        QTRY_VERIFY(masked());
+        setShowCode(QVariant());
+        QTest::qWait(300);
+        QVERIFY(masked());
+        setShowCode("1");
+        QTRY_VERIFY(!masked());
+
+        // A type that differs only in case leaves the items alone; codes follow the file.
+        main().logout->trigger();
+        QCOMPARE(login("anna", "anna pw"), QString());
+        QTRY_VERIFY(masked() && !main().user_logins->isEnabled());
+        QVERIFY(main().settings1->isEnabled());
+        main().login_type = "supervisor";
+        QTRY_VERIFY(!masked());
+        QTest::qWait(300);
+        QVERIFY(!main().user_logins->isEnabled());
+        QVERIFY(main().settings1->isEnabled());
+
+        // With the site file gone an Administrator's codes are masked.
+        main().login_type = "Administrator";
+        QTRY_VERIFY(!masked() && main().user_logins->isEnabled());
+        QVERIFY(QFile::remove(m_site));
+        QTRY_VERIFY(masked());
+        QVERIFY(main().user_logins->isEnabled());
+    }
+
+    void usersSubmenuFollowsTheButtons()
+    {
+        QCOMPARE(login("quilt", "quilt"), QString());
+        Main &m = main();
+        for (bool on : {false, true}) {
+            m.add_button->setEnabled(on);
+            m.cmdEdit->setEnabled(!on);
+            m.delete_->setEnabled(on);
+            QTRY_COMPARE(m.add_user->isEnabled(), on);
+            QTRY_COMPARE(m.edit_user->isEnabled(), !on);
+            QTRY_COMPARE(m.del_user->isEnabled(), on);
+        }
+    }
+
+    void manageUsersOpensTheLoginsWindow()
+    {
+        QCOMPARE(login("quilt", "quilt"), QString());
+        QStringList listed;
+        auto hand = whenModal<Form6>([&](Form6 *w) {
+            for (int k = 0; k < w->lstdata->count(); ++k)
+                listed << w->lstdata->item(k)->text();
+            w->zbButtons_H2->click();
+        });
+        main().user_logins->trigger();
+        QCOMPARE(listed, (QStringList{"quilt (Administrator)", "uma (User)", "anna (Supervisor)"}));
+    }
+
+    void manageUsersOnAnOldFileSaysDatabaseVersion()
+    {
+        QCOMPARE(login("quilt", "quilt"), QString());
+        const QString old = m_folder->file("databases/Old.mdb");
+        QVERIFY(testsite::make(old, false));
+        m_login->database->setCurrentText("Old.mdb");
+        main().pending_user_number = "007";
+        main().user_logins->trigger(); // returns without waiting
+        message &m = m_ctx->messageWindow();
+        QVERIFY(m.isVisible());
+        QVERIFY(!m.isModal());
+        QCOMPARE(m.windowTitle(), "Database version...");
+        QCOMPARE(m.mess->text(), "Your database version does not support this feature.\r\n\r\n"
+                                 "Please create a new database before logging in and it will "
+                                 "support this feature.");
+        QCOMPARE(main().pending_user_number, QString());
+        m.ok->click();
+    }
+
+    void changedPasswordIsTheOneTheLoginTakes()
+    {
+        QCOMPARE(login("quilt", "quilt"), QString());
+        auto hand = whenModal<change_pass>([](change_pass *w) {
+            w->current_pass->setText("quilt");
+            w->new_pass1->setText("Brand new 1");
+            w->new_pass2->setText("Brand new 1");
+            w->login->click();
+        });
+        auto seen = expectMessage();
+        main().change_login->trigger();
+        QTRY_COMPARE(seen->title, "Successful...");
+
+        main().logout->trigger();
+        QCOMPARE(login("quilt", "quilt"), "Login Error...");
+        QCOMPARE(login("quilt", "Brand new 1"), QString());
+        // The file holds nothing of what was typed, and neither does the log.
+        for (const QString &row :
+             testsite::rows(m_site, "Select * from KW_logins", {"username", "password", "type"}))
+            QVERIFY(!row.contains("Brand") && !row.contains("new 1") && !row.contains("uma pw"));
+        QFile log(m_folder->file("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QVERIFY(!text.contains("Brand") && !text.contains("uma pw") && !text.contains("h1$"));
+    }
+
+    void settingsOkReconnectsToTheNewAddress()
+    {
+        QCOMPARE(login("quilt", "quilt"), QString());
+        QVERIFY(m_panel->waitForClient());
+        FakePanel second;
+        auto hand = whenModal<settings>([&](settings *w) {
+            QCOMPARE(w->port_number->text(), m_panel->portText());
+            w->port_number->setText(second.portText());
+            w->master_code->setText("4321");
+            w->ok_button->click();
+        });
+        main().settings1->trigger();
+        QVERIFY(second.waitForClient());
+        QCOMPARE(main().panel_port, second.portText());
+        QCOMPARE(main().master_code, "004321");
+        QVERIFY(m_panel->waitForDisconnect());
+    }
+};
+
+QTEST_MAIN(AccountRules)
+#include "tst_account_rules.moc"

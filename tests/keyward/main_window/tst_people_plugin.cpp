@@ -1,0 +1,69 @@
+// Saving with the fake prox-card plug-in running as a separate process, and without it.
+#include "tst_people_fixture.h"
+
+#include "keyward/panel/user_code_commands.h"
+#include "tests/support/postwick2.h"
+
+#include <QProcess>
+
+using namespace people_fixture;
+
+class PeoplePlugin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(registerPostwick2ForTests()); }
+
+    void secondMessageCarriesThePluginAnswer()
+    {
+        QProcess plugin;
+        auto end = qScopeGuard([&] {
+            plugin.kill();
+            plugin.waitForFinished(30000);
+        });
+        QVERIFY(startFakeProxPlugin(plugin));
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        road.fill("Gil", "Park", "050", QString(), {1, 3});
+
+        // Every change of the code box goes to the plug-in; wait until it listens and answers.
+        for (int k = 0; k < 60 && m.prox_reply.isEmpty(); ++k) {
+            m.user_code->setText(QString::number(k));
+            QTest::qWaitFor([&] { return !m.prox_reply.isEmpty(); }, 500);
+        }
+        m.user_code->setText("12345");
+        QTRY_COMPARE(m.prox_reply, QStringLiteral("Keypad Pin must be 5 Characters"));
+
+        // Save pads the code to six digits; the plug-in's answer to that goes to the panel.
+        road.save();
+        QVERIFY(hand.shown.isEmpty());
+        QVERIFY(road.panel.waitForLines(2));
+        QCOMPARE(road.panel.violations(), QStringList());
+        QCOMPARE(road.panel.messages().at(1),
+                 cu::setMessage("050", "123456", "000102030405", "05"));
+        QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("012345"));
+    }
+
+    void withoutPluginTheTypedCodeIsEncoded()
+    {
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        road.fill("Hal", "Reed", "051", "12345", {});
+        road.save();
+        QVERIFY(road.panel.waitForLines(2));
+        QCOMPARE(m.prox_reply, QString());
+        QCOMPARE(road.panel.messages().at(0),
+                 cu::setMessage("051", "123456", "000000000000", "00"));
+        QCOMPARE(road.panel.messages().at(1), cu::setMessage("051", "123456", "01020304050", "00"));
+        QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("012345"));
+    }
+};
+
+QTEST_MAIN(PeoplePlugin)
+#include "tst_people_plugin.moc"
