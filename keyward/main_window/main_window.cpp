@@ -97,7 +97,6 @@ Main::Main(ProgramContext &context)
     Command2->setGeometry(twipsRect(1440, 9960, 1215, 375));
     connect(Command2, &QPushButton::clicked, this, &Main::Command2_Click);
 
-    form4 = new Form4Instance(this);
     Winsock1 = new PanelConnection(this);
     Winsock1->setObjectName(QStringLiteral("Winsock1"));
     connect(Winsock1, &PanelConnection::connected, this, &Main::Winsock1_Connect);
@@ -113,7 +112,6 @@ Main::Main(ProgramContext &context)
 
 Main::~Main()
 {
-    delete form4;
     if (ctx.main == this)
         ctx.main = nullptr;
 }

@@ -9,7 +9,6 @@
 #include <functional>
 
 class AppMessenger;
-class Form4Instance;
 class PanelConnection;
 class ProgramContext;
 class QAction;
@@ -84,8 +83,6 @@ public:
 
     AppMessenger *objApp = nullptr;
     PanelConnection *Winsock1 = nullptr;
-    // The random-code window, reached by name: touching it loads it hidden.
-    Form4Instance *form4 = nullptr;
 
     // The client area (10395 x 8010 twips) and, inside it, the frame of the user list and
     // record panel.
