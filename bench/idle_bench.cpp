@@ -1,6 +1,6 @@
 // Idle cost of Keyward: the real windows from the splash to a main window that is logged in and
 // connected to a fake panel, then left alone; prints the CPU time and peak resident memory of
-// the idle period. Usage: idle_bench [seconds]   (default 20)
+// the idle period. Usage: idle_bench [seconds [users]]   (default 20 s, no user records)
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/startup/login_window.h"
@@ -41,8 +41,7 @@ long peakRssKb()
 }
 
 // Runs the event loop until `done` or the time is up.
-template<class F>
-bool runUntil(F done, int ms)
+template<class F> bool runUntil(F done, int ms)
 {
     QDeadlineTimer deadline(ms);
     while (!done()) {
@@ -68,6 +67,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
+    const int users = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
 
     QTemporaryDir folder;
     QDir(folder.path()).mkpath(QStringLiteral("databases"));
@@ -88,6 +88,19 @@ int main(int argc, char **argv)
         rs.SetField(QStringLiteral("ip1"), QStringLiteral("127.0.0.1"));
         rs.SetField(QStringLiteral("port1"), panel.portText());
         rs.Update();
+        dao::Recordset people = dao::Workspace::first()
+                                    .OpenDatabase(site, probe.databasePassword())
+                                    .OpenRecordset(QStringLiteral("KW_users"));
+        for (int n = 0; n < users; ++n) {
+            people.AddNew();
+            people.SetField(QStringLiteral("first_name"), QStringLiteral("First"));
+            people.SetField(QStringLiteral("last_name"), QStringLiteral("Last %1").arg(n));
+            people.SetField(QStringLiteral("user_number"),
+                            QStringLiteral("%1").arg(n + 2, 3, 10, QLatin1Char('0')));
+            people.SetField(QStringLiteral("user_code"), QStringLiteral("123456"));
+            people.SetField(QStringLiteral("area_access"), QStringLiteral("10000000"));
+            people.Update();
+        }
     }
 
     ProgramContext ctx(folder.path());
@@ -127,7 +140,9 @@ int main(int argc, char **argv)
     const bool online = ctx.main->Winsock1->isConnected();
     const double share = 100.0 * cpu / elapsed;
     const long rssKb = peakRssKb();
-    std::printf("idle %.1f s: cpu %.3f s = %.2f%% of one core (target < 2%%)\n", elapsed, cpu, share);
+    std::printf("user records: %d\n", users);
+    std::printf("idle %.1f s: cpu %.3f s = %.2f%% of one core (target < 2%%)\n", elapsed, cpu,
+                share);
     std::printf("peak resident memory: %.1f MB (target < 80 MB)\n", double(rssKb) / 1024.0);
     std::printf("site file reopen: %.1f us\n", reopenUs);
     std::printf("still connected: %s; frames the panel received: %lld\n", online ? "yes" : "no",

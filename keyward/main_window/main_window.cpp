@@ -4,6 +4,7 @@
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
+#include "keyward/panel/random_code_windows.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/app_messenger.h"
 #include "keyward/startup/executable_name.h"
@@ -206,6 +207,7 @@ void Main::buildMenus()
     random_user = item(users, "random_user", QStringLiteral("Create Random User..."));
     connect(add_user, &QAction::triggered, this, &Main::add_button_Click);
     connect(edit_user, &QAction::triggered, this, &Main::cmdEdit_Click);
+    connect(random_user, &QAction::triggered, this, &Main::random_user_Click);
 
     help = menu(this, "help", QStringLiteral("Help"));
     bar->addMenu(help);
@@ -421,6 +423,11 @@ void Main::program_help_Click()
     auto *window = new help_file(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+}
+
+void Main::random_user_Click()
+{
+    step([&] { form4->get().exec(); });
 }
 
 void Main::connect_Click()

@@ -139,6 +139,7 @@ public:
     void updates_Click();
     void About_Click();
     void program_help_Click();
+    void random_user_Click();
     void connect_Click();
     void disconnect_Click();
     void Command2_Click();

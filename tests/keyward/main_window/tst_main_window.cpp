@@ -2,6 +2,7 @@
 // log lines and state, Logout, Exit and Check for Updates.
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
+#include "keyward/panel/random_code_windows.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/executable_name.h"
 #include "keyward/startup/login_window.h"
@@ -10,6 +11,7 @@
 #include "tests/support/postwick2.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -302,6 +304,22 @@ private slots:
         QTest::qWait(50);
         QVERIFY(main->Winsock1->isConnected());
         QCOMPARE(s.panel.connectionCount(), 1);
+    }
+
+    void randomUserOpensTheRandomCodeWindow()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *w = qobject_cast<Form4 *>(QApplication::activeModalWidget());
+            shown = w && w->windowTitle() == "Generate Random Users";
+            QApplication::activeModalWidget()->close();
+        });
+        main->random_user->trigger();
+        QVERIFY(shown);
     }
 
     void aboutShowsTheLoginWindowsVersion()
