@@ -128,7 +128,23 @@ Form4::Form4(Form4Instance &instance, QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &Form4::placeFrame3);
 
     Form_Load();
-    Timer1->start();
+    placeFrame3();
+}
+
+// The frame follows the scroll bar's events; the 1 ms timer only catches up with it, so it
+// runs while the window is shown: a hidden Form4 would otherwise wake the program 1000 times a
+// second for as long as it is loaded.
+void Form4::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_unloaded)
+        Timer1->start();
+}
+
+void Form4::hideEvent(QHideEvent *event)
+{
+    Timer1->stop();
+    QDialog::hideEvent(event);
 }
 
 void Form4::Form_Load()

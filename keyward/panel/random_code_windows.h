@@ -66,6 +66,10 @@ public:
     ctlScrollbar *ctlScrollbar1;
     QTimer *Timer1;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void Form_Load();
     QCheckBox *boxFor(const QString &user_number) const;

@@ -53,6 +53,7 @@ private slots:
         QCOMPARE(bar->LargeChange(), qint16(100));
         QTRY_COMPARE(f.frame3TopTwips(), -200);
         QCOMPARE(f.Frame3->y(), twips(-200));
+        f.show(); // the frame follows the bar while the window is shown
         bar->setValue(55000); // the thumb at the end of the track
         QTRY_COMPARE(f.frame3TopTwips(), -55000);
         QCOMPARE(f.Frame3->y(), twips(-55000));
@@ -60,11 +61,13 @@ private slots:
         QTRY_COMPARE(f.frame3TopTwips(), -200);
     }
 
-    void theTimerKeepsRunningHiddenAndDoesNothingWhenUnchanged()
+    void theTimerRunsWhileShownAndDoesNothingWhenUnchanged()
     {
         Form4Instance instance;
         Form4 &f = instance.get();
         QCOMPARE(f.Timer1->interval(), 1);
+        QVERIFY(!f.Timer1->isActive()); // loaded hidden by the listing: no wake-ups
+        f.show();
         QVERIFY(f.Timer1->isActive());
         QSignalSpy tick(f.Timer1, &QTimer::timeout);
         QTRY_VERIFY(tick.count() > 2);
@@ -133,7 +136,7 @@ private slots:
         QVERIFY(instance.isLoaded());
         QCOMPARE(&instance.get(), &f);
         QVERIFY(f.Check1[3]->isChecked());
-        QVERIFY(f.Timer1->isActive());
+        QVERIFY(!f.Timer1->isActive());
     }
 
     void generateCodesOpensForm5AndUnloads()
