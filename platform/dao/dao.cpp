@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <vector>
 
 namespace dao {
@@ -43,7 +44,14 @@ struct Connection
     sqlite3 *db = nullptr;
     dev_t dev = 0;
     ino_t ino = 0;
-    ~Connection() { sqlite3_close_v2(db); }
+    // Record-set queries prepared once: the windows open the same sets many times a second.
+    QHash<QByteArray, sqlite3_stmt *> prepared;
+    ~Connection()
+    {
+        for (sqlite3_stmt *st : std::as_const(prepared))
+            sqlite3_finalize(st);
+        sqlite3_close_v2(db);
+    }
 };
 
 // Turns an engine failure into the layer's error numbers.
@@ -81,7 +89,28 @@ public:
     {
         prepare(sql, tail);
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    // Uses a statement kept by the connection; it is reset, not finalized, at the end.
+    Statement(sqlite3 *db, sqlite3_stmt *kept)
+        : m_db(db)
+        , m_stmt(kept)
+        , m_kept(true)
+    {
+    }
+    ~Statement()
+    {
+        if (m_kept) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        } else {
+            sqlite3_finalize(m_stmt);
+        }
+    }
+    // Hands the prepared statement to the connection's keeping.
+    sqlite3_stmt *keep()
+    {
+        m_kept = true;
+        return m_stmt;
+    }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -173,6 +202,7 @@ private:
     sqlite3 *m_db;
     QByteArray m_sqlUtf8;
     sqlite3_stmt *m_stmt = nullptr;
+    bool m_kept = false;
 };
 
 QString quoted(const QString &identifier)
@@ -290,11 +320,19 @@ std::shared_ptr<Recordset::Impl> openSet(const std::shared_ptr<Connection> &conn
 {
     auto r = std::make_shared<Recordset::Impl>();
     r->conn = conn;
-    const char *tail = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    Statement st(conn->db, utf8.constData(), &tail);
-    if (st.empty())
-        fail(EngineError, QStringLiteral("Invalid SQL statement."));
+    std::optional<Statement> prepared;
+    if (sqlite3_stmt *kept = conn->prepared.value(utf8)) {
+        prepared.emplace(conn->db, kept);
+    } else {
+        const char *tail = nullptr;
+        prepared.emplace(conn->db, utf8.constData(), &tail);
+        if (prepared->empty())
+            fail(EngineError, QStringLiteral("Invalid SQL statement."));
+        if (QByteArray(tail).trimmed().isEmpty())
+            conn->prepared.insert(utf8, prepared->keep());
+    }
+    Statement &st = *prepared;
     st.bind(params);
 
     const int n = sqlite3_column_count(st.get());
