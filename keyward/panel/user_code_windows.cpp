@@ -1,5 +1,6 @@
 #include "keyward/panel/user_code_windows.h"
 
+#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/panel/user_code_commands.h"
@@ -14,14 +15,6 @@
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(geometry);
-    return l;
-}
 
 } // namespace
 

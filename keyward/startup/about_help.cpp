@@ -1,5 +1,6 @@
 #include "keyward/startup/about_help.h"
 
+#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
@@ -10,14 +11,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(geometry);
-    return l;
-}
 
 struct Topic
 {

@@ -1,5 +1,6 @@
 #include "keyward/startup/change_password_window.h"
 
+#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
@@ -10,21 +11,6 @@
 #include <QPushButton>
 
 namespace {
-
-template<class W> W *place(QWidget *parent, const char *name, QRect rect)
-{
-    auto *w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(rect);
-    return w;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, QRect rect)
-{
-    auto *l = place<QLabel>(parent, name, rect);
-    l->setText(text);
-    return l;
-}
 
 QLineEdit *maskedBox(QWidget *parent, const char *name, QRect rect)
 {

@@ -1,5 +1,6 @@
 #include "keyward/startup/login_window.h"
 
+#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/prox_plugin.h"
@@ -73,14 +74,6 @@ public:
         }
     }
 };
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(geometry);
-    return l;
-}
 
 } // namespace
 

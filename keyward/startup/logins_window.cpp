@@ -1,5 +1,6 @@
 #include "keyward/startup/logins_window.h"
 
+#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
@@ -21,28 +22,6 @@ const QStringList AccountTypes = {QStringLiteral("Administrator"), QStringLitera
 // Shown in the password box of a selected login in place of the stored password, which is a
 // hash and is never put in a window.
 const QString StoredPasswordStandIn = QStringLiteral("********");
-
-template<class W> W *place(QWidget *parent, const char *name, QRect rect)
-{
-    auto *w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(rect);
-    return w;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, QRect rect)
-{
-    auto *l = place<QLabel>(parent, name, rect);
-    l->setText(text);
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text, QRect rect)
-{
-    auto *b = place<QPushButton>(parent, name, rect);
-    b->setText(text);
-    return b;
-}
 
 QString withoutTypeWords(QString entry)
 {

@@ -1,5 +1,6 @@
 #include "keyward/startup/settings_window.h"
 
+#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
@@ -14,21 +15,6 @@ namespace {
 
 const QString DefaultAddress = QStringLiteral("192.168.0.251");
 const QString DefaultPort = QStringLiteral("2101");
-
-template<class W> W *place(QWidget *parent, const char *name, QRect rect)
-{
-    auto *w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(rect);
-    return w;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, QRect rect)
-{
-    auto *l = place<QLabel>(parent, name, rect);
-    l->setText(text);
-    return l;
-}
 
 bool allDigits(const QString &text)
 {

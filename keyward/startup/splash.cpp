@@ -1,5 +1,6 @@
 #include "keyward/startup/splash.h"
 
+#include "keyward/controls/window_parts.h"
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
@@ -9,18 +10,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
-
-namespace {
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(geometry);
-    return l;
-}
-
-} // namespace
 
 Form1::Form1(ProgramContext &context)
     : QWidget(nullptr, Qt::FramelessWindowHint)
