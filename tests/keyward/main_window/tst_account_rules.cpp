@@ -55,11 +55,7 @@ class AccountRules : public QObject
 private slots:
     void init()
     {
-        dao::Workspace::first().closeAll();
-        m_folder = std::make_unique<TestProgramFolder>();
-        m_ctx = std::make_unique<ProgramContext>(m_folder->path());
-        m_site = m_folder->file("databases/Default.mdb");
-        QVERIFY(testsite::fromTemplate(m_site));
+        QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
         m_panel = std::make_unique<FakePanel>();
         testsite::open(m_site).Execute("UPDATE KW_connection SET ip1 = ?, port1 = ?",
                                        {"127.0.0.1", m_panel->portText()});

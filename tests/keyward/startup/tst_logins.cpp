@@ -70,17 +70,11 @@ class Logins : public QObject
 private slots:
     void init()
     {
-        dao::Workspace::first().closeAll();
-        m_folder = std::make_unique<TestProgramFolder>();
-        m_ctx = std::make_unique<ProgramContext>(m_folder->path());
-        m_site = m_folder->file("databases/Default.mdb");
-        QVERIFY(testsite::fromTemplate(m_site));
+        QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
     }
     void cleanup()
     {
-        m_ctx.reset();
-        dao::Workspace::first().closeAll();
-        m_folder.reset();
+        testsite::tearDownSite(m_folder, m_ctx);
     }
 
     void newSiteListsOnlyTheProtectedDefaultLogin()

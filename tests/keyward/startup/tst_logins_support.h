@@ -2,8 +2,10 @@
 // Helpers of the logins, password and settings tests: a site file with the new site's rows,
 // made straight through SQLCipher, and answering modal windows as a user would.
 #include "keyward/startup/message_window.h"
+#include "keyward/startup/program_context.h"
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
+#include "tests/support/program_folder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <functional>
+#include <memory>
 
 namespace testsite {
 
@@ -87,6 +90,26 @@ inline QStringList rows(const QString &path, const QString &sql, const QStringLi
         rs.MoveNext();
     }
     return out;
+}
+
+// A test's fresh program folder, its context and databases/Default.mdb made from the template.
+// Every reused connection is dropped first, so nothing of an earlier test's files is kept.
+inline bool setUpSite(std::unique_ptr<TestProgramFolder> &folder,
+                      std::unique_ptr<ProgramContext> &ctx, QString &site)
+{
+    dao::Workspace::first().closeAll();
+    folder = std::make_unique<TestProgramFolder>();
+    ctx = std::make_unique<ProgramContext>(folder->path());
+    site = folder->file("databases/Default.mdb");
+    return fromTemplate(site);
+}
+
+inline void tearDownSite(std::unique_ptr<TestProgramFolder> &folder,
+                         std::unique_ptr<ProgramContext> &ctx)
+{
+    ctx.reset();
+    dao::Workspace::first().closeAll();
+    folder.reset();
 }
 
 } // namespace testsite

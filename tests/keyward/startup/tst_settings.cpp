@@ -39,18 +39,12 @@ class Settings : public QObject
 private slots:
     void init()
     {
-        dao::Workspace::first().closeAll();
-        m_folder = std::make_unique<TestProgramFolder>();
-        m_ctx = std::make_unique<ProgramContext>(m_folder->path());
-        m_site = m_folder->file("databases/Default.mdb");
-        QVERIFY(testsite::fromTemplate(m_site));
+        QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
         m_reconnects = 0;
     }
     void cleanup()
     {
-        m_ctx.reset();
-        dao::Workspace::first().closeAll();
-        m_folder.reset();
+        testsite::tearDownSite(m_folder, m_ctx);
     }
 
     void loadShowsTheNewSitesSettings()
