@@ -1,8 +1,8 @@
 #include "keyward/panel/user_code_windows.h"
 
-#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/panel/user_code_commands.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/step.h"
@@ -116,12 +116,8 @@ delete_users::delete_users(UserCodeHost &host, QWidget *parent)
     Check1->setGeometry(twipsRect(240, 1560, 2400, 285));
     Check1->setEnabled(false);
 
-    yes = new QPushButton(QStringLiteral("Yes"), this);
-    yes->setObjectName(QStringLiteral("yes"));
-    yes->setGeometry(twipsRect(2760, 2160, 1095, 375));
-    no = new QPushButton(QStringLiteral("No"), this);
-    no->setObjectName(QStringLiteral("no"));
-    no->setGeometry(twipsRect(3960, 2160, 1095, 375));
+    yes = button(this, "yes", QStringLiteral("Yes"), twipsRect(2760, 2160, 1095, 375));
+    no = button(this, "no", QStringLiteral("No"), twipsRect(3960, 2160, 1095, 375));
     yes->setAutoDefault(false);
     no->setAutoDefault(false);
 

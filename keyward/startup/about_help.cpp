@@ -1,7 +1,7 @@
 #include "keyward/startup/about_help.h"
 
-#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
 
@@ -63,9 +63,7 @@ pro_about::pro_about(ProgramContext &ctx, QWidget *parent)
     pro_build = label(this, "pro_build", QStringLiteral("0000"), twipsRect(2400, 1560, 1500, 255));
     Label4 = label(this, "Label4", QStringLiteral("Keyward site database and panel programmer."),
                    twipsRect(240, 2280, 4935, 255));
-    ok_button = new QPushButton(QStringLiteral("OK"), this);
-    ok_button->setObjectName(QStringLiteral("ok_button"));
-    ok_button->setGeometry(twipsRect(4080, 2760, 1095, 375));
+    ok_button = button(this, "ok_button", QStringLiteral("OK"), twipsRect(4080, 2760, 1095, 375));
     connect(ok_button, &QPushButton::clicked, this, &QDialog::accept);
 
     if (ctx.login) {
@@ -89,9 +87,8 @@ help_file::help_file(QWidget *parent)
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setFrameShape(QFrame::StyledPanel);
     WebBrowser1->setGeometry(twipsRect(3240, 120, 6240, 5760));
-    Pelk_Button2 = new QPushButton(QStringLiteral("Close"), this);
-    Pelk_Button2->setObjectName(QStringLiteral("Pelk_Button2"));
-    Pelk_Button2->setGeometry(twipsRect(8160, 6000, 1320, 420));
+    Pelk_Button2 =
+        button(this, "Pelk_Button2", QStringLiteral("Close"), twipsRect(8160, 6000, 1320, 420));
     connect(Pelk_Button2, &QPushButton::clicked, this, &QDialog::close);
 
     QHash<QString, QTreeWidgetItem *> byKey;

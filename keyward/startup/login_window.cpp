@@ -1,7 +1,7 @@
 #include "keyward/startup/login_window.h"
 
-#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/startup/about_help.h"
@@ -147,15 +147,11 @@ Form2::Form2(ProgramContext &context)
     database->setItemDelegate(new SeparatorBelowFirst(database));
     database->setEditText(QStringLiteral("database.mdb"));
 
-    login = new QPushButton(QStringLiteral("Login"), this);
-    login->setObjectName(QStringLiteral("login"));
-    login->setGeometry(twipsRect(2040, 3960, 1335, 420));
-    zbButtons_H2 = new QPushButton(QStringLiteral("Cancel"), this);
-    zbButtons_H2->setObjectName(QStringLiteral("zbButtons_H2"));
-    zbButtons_H2->setGeometry(twipsRect(3480, 3960, 1335, 420));
-    zbButtons_H1 = new QPushButton(QStringLiteral("About"), this);
-    zbButtons_H1->setObjectName(QStringLiteral("zbButtons_H1"));
-    zbButtons_H1->setGeometry(twipsRect(4920, 3960, 1335, 420));
+    login = button(this, "login", QStringLiteral("Login"), twipsRect(2040, 3960, 1335, 420));
+    zbButtons_H2 =
+        button(this, "zbButtons_H2", QStringLiteral("Cancel"), twipsRect(3480, 3960, 1335, 420));
+    zbButtons_H1 =
+        button(this, "zbButtons_H1", QStringLiteral("About"), twipsRect(4920, 3960, 1335, 420));
     for (QPushButton *b : {login, zbButtons_H2, zbButtons_H1})
         b->setAutoDefault(false);
 
