@@ -1,13 +1,16 @@
 #include "update/dl.h"
 
 #include "keyward/controls/twips.h"
+#include "update/byte_texts.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -27,14 +30,27 @@ DL::DL(QWidget *parent)
 
 DL::~DL()
 {
-    for (auto it = m_reads.begin(); it != m_reads.end(); ++it) {
-        if (it->reply) {
-            it->reply->disconnect(this);
-            it->reply->abort();
-            it->reply->deleteLater();
-        }
-        delete it->file;
+    for (auto it = m_reads.begin(); it != m_reads.end(); ++it)
+        release(*it);
+}
+
+void DL::release(Read &read)
+{
+    if (read.stall) {
+        // It may be the timer whose timeout is running now.
+        read.stall->stop();
+        read.stall->deleteLater();
+        read.stall = nullptr;
     }
+    if (read.reply) {
+        read.reply->disconnect(this);
+        if (read.reply->isRunning())
+            read.reply->abort();
+        read.reply->deleteLater();
+        read.reply = nullptr;
+    }
+    delete read.file; // removes the temporary file unless it was moved into place
+    read.file = nullptr;
 }
 
 void DL::resizeEvent(QResizeEvent *)
@@ -48,6 +64,12 @@ void DL::setInstallRule(const QString &sID, Verifier verifier, bool replaceExist
     m_rules.insert(sID, Rule{std::move(verifier), replaceExisting});
 }
 
+void DL::setLimits(qint64 maxBytes, int stallTimeoutMs)
+{
+    m_maxBytes = maxBytes;
+    m_stallTimeoutMs = stallTimeoutMs;
+}
+
 void DL::Download(const QString &sWWWFile, const QString &sDestination, const QString &sID)
 {
     // A destination already recorded under the id stays.
@@ -56,8 +78,13 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
     if (m_reads.contains(sID))
         return; // the id's read is still running
     const QUrl url(sWWWFile);
-    if (sWWWFile.isEmpty() || !url.isValid() || url.scheme().isEmpty())
-        return; // a read that cannot start raises nothing
+    if (sWWWFile.isEmpty() || !url.isValid() || url.scheme().isEmpty()) {
+        // A read that cannot start raises nothing; the caller may still ask why.
+        m_failures.insert(sID, sWWWFile.trimmed().isEmpty()
+                                   ? tr("There is no address to download from.")
+                                   : tr("The address cannot be downloaded from: %1").arg(sWWWFile));
+        return;
+    }
 
     // The temporary file lies beside the destination, so the final move is one rename.
     const QString dest = m_destinations.value(sID);
@@ -75,21 +102,56 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
     QNetworkReply *reply = m_net.get(request);
-    m_reads.insert(sID, Read{reply, file, 0, file == nullptr});
+    // The reader keeps at most this much in memory ahead of the file.
+    reply->setReadBufferSize(1024 * 1024);
+    QTimer *stall = nullptr;
+    if (m_stallTimeoutMs > 0) {
+        stall = new QTimer(this);
+        stall->setSingleShot(true);
+        stall->setInterval(m_stallTimeoutMs);
+        const QString seconds = QLocale().toString(m_stallTimeoutMs / 1000.0, 'g', 3);
+        connect(stall, &QTimer::timeout, this, [this, sID, seconds] {
+            refuse(sID, tr("The download stopped: nothing arrived for %1 s.").arg(seconds));
+        });
+        stall->start();
+    }
+    m_reads.insert(sID, Read{reply, file, stall, 0, file == nullptr, QString()});
 
-    connect(reply, &QNetworkReply::readyRead, this, [this, sID, reply] {
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, sID, reply] {
         auto it = m_reads.find(sID);
         if (it == m_reads.end() || it->reply != reply)
             return;
+        if (it->stall)
+            it->stall->start();
+        // An error answer is no download: its body is neither counted nor shown.
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
+            refuse(sID, tr("The server answered %1.").arg(status.toInt()));
+            return;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (m_maxBytes > 0 && length.isValid() && length.toLongLong() > m_maxBytes)
+            refuse(sID, tooLarge());
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, sID, reply] {
+        auto it = m_reads.find(sID);
+        if (it == m_reads.end() || it->reply != reply || !it->refused.isEmpty())
+            return;
+        if (it->stall)
+            it->stall->start();
         const QByteArray data = reply->readAll();
         it->bytes += data.size();
+        if (m_maxBytes > 0 && it->bytes > m_maxBytes) {
+            refuse(sID, tooLarge());
+            return;
+        }
         if (it->file && it->file->write(data) != data.size())
             it->writeFailed = true;
     });
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, sID, reply](qint64 received, qint64 total) {
                 auto it = m_reads.find(sID);
-                if (it == m_reads.end() || it->reply != reply)
+                if (it == m_reads.end() || it->reply != reply || !it->refused.isEmpty())
                     return;
                 emit Progress(received, total < 0 ? 0 : total, sID);
             });
@@ -101,22 +163,40 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
     });
 }
 
-void DL::CancelDownload(const QString &sID)
+QString DL::tooLarge() const
+{
+    return tr("The download is larger than the limit of %1.").arg(SetBytes(m_maxBytes));
+}
+
+void DL::refuse(const QString &sID, const QString &reason)
+{
+    auto it = m_reads.find(sID);
+    if (it == m_reads.end() || !it->refused.isEmpty())
+        return;
+    it->refused = reason;
+    // Aborted from the event loop, outside the reply's own signals; its end then comes through
+    // `finished` as usual.
+    QNetworkReply *reply = it->reply;
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+}
+
+QString DL::CancelDownload(const QString &sID)
 {
     auto it = m_reads.find(sID);
     if (it == m_reads.end())
-        return;
+        return tr("No download is running under the id \"%1\".").arg(sID);
     Read read = *it;
     m_reads.erase(it);
     // The destination stays recorded: the id stays taken.
-    read.reply->disconnect(this);
-    read.reply->abort();
-    read.reply->deleteLater();
-    delete read.file;
+    release(read);
+    return {};
 }
 
 QString DL::install(const QString &sID, Read &read, const QString &destination)
 {
+    if (!read.refused.isEmpty())
+        return read.refused;
     QNetworkReply *reply = read.reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
@@ -163,10 +243,14 @@ void DL::finish(const QString &sID)
 {
     Read read = m_reads.take(sID);
     // Whatever arrived after the last readyRead.
-    const QByteArray rest = read.reply->readAll();
-    read.bytes += rest.size();
-    if (read.file && !rest.isEmpty() && read.file->write(rest) != rest.size())
-        read.writeFailed = true;
+    if (read.refused.isEmpty()) {
+        const QByteArray rest = read.reply->readAll();
+        read.bytes += rest.size();
+        if (m_maxBytes > 0 && read.bytes > m_maxBytes)
+            read.refused = tooLarge();
+        else if (read.file && !rest.isEmpty() && read.file->write(rest) != rest.size())
+            read.writeFailed = true;
+    }
 
     const QString destination = m_destinations.value(sID);
     const QString failed = install(sID, read, destination);
@@ -174,8 +258,7 @@ void DL::finish(const QString &sID)
         m_failures.remove(sID);
     else
         m_failures.insert(sID, failed);
-    delete read.file; // removes the temporary file unless it was moved into place
-    read.reply->deleteLater();
+    release(read);
     m_destinations.remove(sID);
     m_rules.remove(sID);
     emit Completed(read.bytes, sID);

@@ -10,6 +10,7 @@
 
 class QNetworkReply;
 class QTemporaryFile;
+class QTimer;
 
 class DL : public QWidget
 {
@@ -23,13 +24,23 @@ public:
 
     void Download(const QString &sWWWFile, const QString &sDestination,
                   const QString &sID = QStringLiteral("Id"));
-    void CancelDownload(const QString &sID = QStringLiteral("Id"));
+    // Passes on the cancel's error: "" when a read under the id was cancelled, else the reason.
+    [[nodiscard]] QString CancelDownload(const QString &sID = QStringLiteral("Id"));
+
+    // For every download of the control: a size past which it is refused at once, and how long
+    // it may receive nothing before it fails (0: no limit).
+    void setLimits(qint64 maxBytes, int stallTimeoutMs);
+    bool isReading(const QString &sID = QStringLiteral("Id")) const
+    {
+        return m_reads.contains(sID);
+    }
 
     // For the next download under the id: a check of the finished file, and whether it may
     // replace an existing destination (in one rename, with the run permission set).
     void setInstallRule(const QString &sID, Verifier verifier, bool replaceExisting);
 
-    // Why the last download under the id reached no file at its destination ("" when it did).
+    // Why the last download under the id reached no file at its destination ("" when it did),
+    // also when its read could not start.
     QString failure(const QString &sID) const { return m_failures.value(sID); }
 
 signals:
@@ -44,10 +55,15 @@ private:
     {
         QNetworkReply *reply = nullptr;
         QTemporaryFile *file = nullptr;
+        QTimer *stall = nullptr;
         qint64 bytes = 0;
         bool writeFailed = false;
+        QString refused; // why the read was stopped before its end
     };
     void finish(const QString &sID);
+    void refuse(const QString &sID, const QString &reason);
+    void release(Read &read);
+    QString tooLarge() const;
     QString install(const QString &sID, Read &read, const QString &destination);
 
     QNetworkAccessManager m_net;
@@ -60,4 +76,6 @@ private:
         bool replaceExisting = false;
     };
     QHash<QString, Rule> m_rules;
+    qint64 m_maxBytes = 0;
+    int m_stallTimeoutMs = 0;
 };

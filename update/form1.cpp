@@ -36,6 +36,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int left, 
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
+    // Several texts come from the server: none of them is ever read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setFont(arial(bold));
     l->move(twips(left), twips(top));
     if (width > 0)
@@ -139,10 +141,14 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
     Frame4 = page(this, "Frame4");
     Label6 = label(Frame4, "Label6", "There is a new version available", 240, 360, true);
     Label5 = secondary(label(Frame4, "Label5", "Version Installed:", 240, 960));
-    Label8 = label(Frame4, "Label8", "x.x.x - xxxx", 1560, 960, true, 3000, 255);
+    Label8 = label(Frame4, "Label8", "x.x.x - xxxx", 1560, 960, true, 4575, 255);
+    // "New Version:" ends where "Version Installed:" ends.
     Label7 = secondary(label(Frame4, "Label7", "New Version:", 270, 1320));
-    Label7->setAlignment(Qt::AlignRight);
-    Label9 = label(Frame4, "Label9", QString(), 1560, 1320, true, 3000, 255);
+    Label7->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label7->resize(Label5->geometry().right() + 1 - Label7->x(), Label7->height());
+    Label9 = label(Frame4, "Label9", QString(), 1560, 1320, true, 4575, 255);
+    for (QLabel *value : {Label8, Label9})
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     zbButtons_H3 = button(Frame4, "zbButtons_H3", "Install", 3960);
     zbButtons_H4 = button(Frame4, "zbButtons_H4", "Cancel");
 
@@ -151,20 +157,28 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
     Label14 = label(Frame5, "Label14", "Downloading File...", 240, 360, true);
     Label13 =
         secondary(label(Frame5, "Label13", "Please wait while the update is being downloaded.", 240,
-                        720, false, 6015, 375));
+                        720, false, 6015, 495));
+    // Room for a failure's reason on two lines above the bar.
+    Label13->setWordWrap(true);
+    Label13->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     XP_ProgressBar1 = new XP_ProgressBar(Frame5);
     XP_ProgressBar1->setObjectName("XP_ProgressBar1");
     XP_ProgressBar1->setGeometry(twipsRect(1800, 1320, 2175, 255));
     XP_ProgressBar1->setColor(0x0000C000u);
     XP_ProgressBar1->setBrushStyle(0);
-    Label16 = label(Frame5, "Label16", "0%", 4080, 1320);
-    lblInfo3 = secondary(label(Frame5, "lblInfo3", "Downloaded:", 1920, 1800));
-    lblInfo3->move(twips(1920) - lblInfo3->width(), lblInfo3->y());
+    // Wide enough for "100%".
+    Label16 = label(Frame5, "Label16", "100%", 4080, 1320);
+    Label16->setText("0%");
+    // The captions end just before their values at 3000.
+    lblInfo3 = secondary(label(Frame5, "lblInfo3", "Downloaded:", 1920, 1800, false, 1020, 255));
     downloaded_data_value =
         label(Frame5, "downloaded_data_value", "unknown", 3000, 1800, false, 3300, 255);
-    lblInfo6 = secondary(label(Frame5, "lblInfo6", "Speed:", 1920, 2160));
-    lblInfo6->move(twips(1920) - lblInfo6->width(), lblInfo6->y());
+    lblInfo6 = secondary(label(Frame5, "lblInfo6", "Speed:", 1920, 2160, false, 1020, 255));
     Label15 = label(Frame5, "Label15", "0 kb/s", 3000, 2160, false, 3300, 255);
+    for (QLabel *caption : {lblInfo3, lblInfo6})
+        caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    for (QLabel *value : {downloaded_data_value, Label15})
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     zbButtons_H5 = button(Frame5, "zbButtons_H5", "Cancel");
     Label17 = label(Frame5, "Label17", "0", 0, 3600);
     Label18 = label(Frame5, "Label18", "0", 600, 3600);
@@ -188,6 +202,8 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
     DL1 = new DL(this);
     DL1->setObjectName("DL1");
     DL1->hide();
+    for (DL *dl : {DL1, DL2})
+        dl->setLimits(m_settings.maxDownloadBytes, m_settings.stallTimeoutMs);
 
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(DL1, &DL::Completed, this, &Form1::DL1_Completed);
@@ -274,6 +290,9 @@ void Form1::zbButtons_H3_Click()
     DL2->setInstallRule(
         "Id", [this](const QString &downloaded) { return verifyProgram(downloaded); }, true);
     DL2->Download(file1, path(executableName("Keyward")));
+    // An address that cannot be fetched at all brings no completion: say so at once.
+    if (!DL2->isReading("Id"))
+        Label13->setText(DL2->failure("Id"));
 }
 
 QString Form1::verifyProgram(const QString &downloadedFile) const
@@ -281,12 +300,14 @@ QString Form1::verifyProgram(const QString &downloadedFile) const
     const QString signature = GetXMLValue(path("settings.xml"), "file_location", "signature");
     if (signature.trimmed().isEmpty())
         return tr("Not installed: the update carries no signature.");
-    QFile f(downloadedFile);
-    if (!f.open(QIODevice::ReadOnly))
+    const QByteArray digest = fileDigest(downloadedFile);
+    if (digest.isEmpty())
         return tr("Not installed: the download could not be read.");
+    // The signature binds the file to the version that was announced and offered.
     const QByteArray sig = QByteArray::fromBase64(signature.trimmed().toLatin1());
-    if (!verifySignature(m_settings.publicKey, f.readAll(), sig))
-        return tr("Not installed: the signature does not match the download.");
+    if (!verifySignature(m_settings.publicKey,
+                         releaseMessage(kSignedProgram, Label11->text(), digest), sig))
+        return tr("Not installed: the signature does not match the download and its version.");
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "update/signature.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -84,4 +85,31 @@ QByteArray publicKeyOfKeyFile(const QString &privateKeyPem)
         return {};
     raw.resize(qsizetype(len));
     return raw;
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray piece(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(piece.data(), piece.size());
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        hash.addData(QByteArrayView(piece.constData(), n));
+    }
+    return hash.result();
+}
+
+QByteArray releaseMessage(const QString &program, const QString &versionText,
+                          const QByteArray &digest)
+{
+    // The name and the digest have no line breaks and the digest comes last, so no version text
+    // can pass for another program or file.
+    return "Keyward release\nprogram: " + program.toUtf8() + "\nversion: " + versionText.toUtf8() +
+           "\nsha256: " + digest.toHex() + "\n";
 }

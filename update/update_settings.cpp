@@ -27,5 +27,11 @@ UpdateSettings UpdateSettings::load(const QString &folder)
         ini.value("update/public_key", QString::fromLatin1(kDefaultPublicKey))
             .toString()
             .toLatin1());
+    const double mib = ini.value("update/max_download_mib", 256).toDouble();
+    if (mib > 0)
+        s.maxDownloadBytes = qint64(mib * 1024 * 1024);
+    const double stall = ini.value("update/stall_timeout_seconds", 30).toDouble();
+    if (stall > 0)
+        s.stallTimeoutMs = qMax(1, int(stall * 1000));
     return s;
 }

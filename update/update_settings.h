@@ -9,6 +9,10 @@ struct UpdateSettings
     QString serverBase;
     // The publisher's Ed25519 public key (32 bytes) that a downloaded program must be signed with.
     QByteArray publicKey;
+    // A download larger than this is refused as soon as it passes it (update/max_download_mib).
+    qint64 maxDownloadBytes = 256 * 1024 * 1024;
+    // A download that receives nothing for this long fails (update/stall_timeout_seconds).
+    int stallTimeoutMs = 30000;
 
     QString settingsUrl() const;
 

@@ -4,6 +4,9 @@
 Serves the files under --root. Paths may start with a behaviour:
   /slow/<file>      sends the file in 32 KiB pieces, about 1 MiB a second
   /truncate/<file>  announces the whole length, sends half of the file and closes
+  /stall/<file>     announces the whole length, sends half of the file and then nothing
+  /endless/<name>   sends bytes without end and without a length, as fast as it can
+  /huge/<name>      the same, announcing a length of 1 TiB
 Prints the port it listens on as its first line.
 """
 import argparse
@@ -11,6 +14,8 @@ import http.server
 import os
 import sys
 import time
+
+PIECE = 256 * 1024
 
 
 def make_handler(root):
@@ -20,36 +25,61 @@ def make_handler(root):
         def log_message(self, fmt, *args):
             pass
 
+        def send_endless(self, length):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            if length is not None:
+                self.send_header("Content-Length", str(length))
+            self.end_headers()
+            block = b"z" * PIECE
+            while True:
+                self.wfile.write(block)
+
         def do_GET(self):
             path = self.path.split("?", 1)[0]
             mode = ""
-            for prefix in ("/slow/", "/truncate/"):
+            for prefix in ("/slow/", "/truncate/", "/stall/", "/endless/", "/huge/"):
                 if path.startswith(prefix):
                     mode = prefix.strip("/")
                     path = "/" + path[len(prefix):]
-            full = os.path.realpath(os.path.join(root, path.lstrip("/")))
-            if not full.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(full):
-                self.send_error(404)
-                return
-            with open(full, "rb") as f:
-                data = f.read()
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
             try:
-                if mode == "truncate":
-                    self.wfile.write(data[: len(data) // 2])
-                    self.wfile.flush()
-                    self.connection.shutdown(2)
-                elif mode == "slow":
-                    piece = 32 * 1024
-                    for start in range(0, len(data), piece):
-                        self.wfile.write(data[start:start + piece])
+                if mode == "endless":
+                    self.send_endless(None)
+                    return
+                if mode == "huge":
+                    self.send_endless(1 << 40)
+                    return
+                full = os.path.realpath(os.path.join(root, path.lstrip("/")))
+                if not full.startswith(os.path.realpath(root) + os.sep) or not os.path.isfile(full):
+                    self.send_error(404)
+                    return
+                size = os.path.getsize(full)
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                with open(full, "rb") as f:
+                    if mode in ("truncate", "stall"):
+                        self.wfile.write(f.read(size // 2))
                         self.wfile.flush()
-                        time.sleep(piece / (1024 * 1024))
-                else:
-                    self.wfile.write(data)
+                        if mode == "truncate":
+                            self.connection.shutdown(2)
+                        else:
+                            time.sleep(600)
+                    elif mode == "slow":
+                        while True:
+                            piece = f.read(32 * 1024)
+                            if not piece:
+                                break
+                            self.wfile.write(piece)
+                            self.wfile.flush()
+                            time.sleep(len(piece) / (1024 * 1024))
+                    else:
+                        while True:
+                            piece = f.read(PIECE)
+                            if not piece:
+                                break
+                            self.wfile.write(piece)
             except (BrokenPipeError, ConnectionResetError):
                 pass
 

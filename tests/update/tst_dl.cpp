@@ -93,11 +93,15 @@ private slots:
     {
         DL dl;
         QSignalSpy done(&dl, &DL::Completed);
+        QSignalSpy progress(&dl, &DL::Progress);
         const QString dest = local.filePath("missing.bin");
         dl.Download(server->url("/no-such-file"), dest);
         QVERIFY(done.wait(30000));
         QVERIFY(!QFile::exists(dest));
-        QVERIFY(dl.failure("Id").contains("404"));
+        QCOMPARE(dl.failure("Id"), QString("The server answered 404."));
+        // The error page's body is no download: no progress, no bytes.
+        QCOMPARE(progress.count(), 0);
+        QCOMPARE(done.at(0).at(0).toLongLong(), 0);
     }
 
     void aTruncatedDownloadWritesNoFile()
@@ -118,6 +122,57 @@ private slots:
         dl.Download(QString(), local.filePath("never.bin"));
         QTest::qWait(200);
         QCOMPARE(done.count(), 0);
+        QVERIFY(!dl.isReading());
+        QCOMPARE(dl.failure("Id"), QString("There is no address to download from."));
+    }
+
+    void cancelPassesOnItsError()
+    {
+        DL dl;
+        QSignalSpy done(&dl, &DL::Completed);
+        QCOMPARE(dl.CancelDownload("x"), QString("No download is running under the id \"x\"."));
+        dl.Download(server->url("/slow/a.bin"), local.filePath("cancelled.bin"), "x");
+        QVERIFY(dl.isReading("x"));
+        QCOMPARE(dl.CancelDownload("x"), QString());
+        QVERIFY(!dl.isReading("x"));
+        QVERIFY(!dl.CancelDownload("x").isEmpty());
+        // The destination stays recorded under the id: a new download goes to the first one.
+        dl.Download(server->url("/b.bin"), local.filePath("other.bin"), "x");
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(readFile(local.filePath("cancelled.bin")), QByteArray("bee"));
+        QVERIFY(!QFile::exists(local.filePath("other.bin")));
+        QCOMPARE(
+            QDir(local.path()).entryList({"*cancelled*", "*other*"}, QDir::Files | QDir::Hidden),
+            QStringList{"cancelled.bin"});
+    }
+
+    void stallsAndOversizeFailWithTheirReason_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stall") << "/stall/b.bin"
+                               << "The download stopped: nothing arrived for ";
+        QTest::newRow("length over the limit") << "/a.bin"
+                                               << "The download is larger than the limit of ";
+        QTest::newRow("endless") << "/endless/x"
+                                 << "The download is larger than the limit of ";
+    }
+    void stallsAndOversizeFailWithTheirReason()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        DL dl;
+        dl.setLimits(100000, 500);
+        QSignalSpy done(&dl, &DL::Completed);
+        const QString dest = local.filePath("limited.bin");
+        dl.Download(server->url(path), dest);
+        QVERIFY(done.wait(30000));
+        QVERIFY2(dl.failure("Id").startsWith(reason), qPrintable(dl.failure("Id")));
+        QVERIFY(done.at(0).at(0).toLongLong() <= 100000 + 1024 * 1024);
+        QVERIFY(!QFile::exists(dest));
+        QCOMPARE(QDir(local.path()).entryList({"*limited*"}, QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void replacingWithAVerifiedFile()

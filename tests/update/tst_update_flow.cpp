@@ -4,8 +4,10 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTcpServer>
 
 using namespace update_site;
@@ -29,8 +31,16 @@ private slots:
         const QString fragment = site.serveProgram(site.newProgram, site.newProgram);
         QVERIFY(fragment.contains("<signature>"));
         site.serveSettings("2.0.1", "0009", "Latest", fragment);
+        // The tool announces the version it signed.
+        QVERIFY(runSignTool({site.keyFile(), site.keys.filePath("signed"), "2.0.1", "0009"})
+                    .startsWith("<version>\n  <version>2.0.1</version>\n  <build>0009</build>\n"
+                                "</version>\n<file_location>\n"));
+        // A main program left in the folder is deleted at start, and again before the download.
+        const QString main = site.program.filePath("main");
+        writeFile(main, "left over");
 
         Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        QVERIFY(!QFile::exists(main));
         form.show();
         QVERIFY(onPage(form, "Frame2"));
         QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame4"), 20000);
@@ -39,7 +49,9 @@ private slots:
         QVERIFY(QFile::exists(site.program.filePath("settings.xml")));
         form.grab().save(QDir(KW_ARTEFACT_DIR).filePath("update_new_version.png"));
 
+        writeFile(main, "left over");
         child<QPushButton>(form, "zbButtons_H3")->click();
+        QVERIFY(!QFile::exists(main));
         QVERIFY(onPage(form, "Frame5"));
         QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame6"), 20000);
         QCOMPARE(readFile(site.program.filePath("Keyward")), site.newProgram);
@@ -85,15 +97,27 @@ private slots:
         QCOMPARE(child<QLabel>(form, "Label9")->text(), version + " - " + build);
     }
 
-    void noServerShowsTheNoUpdatePageEmptyAndOkStartsKeyward()
+    void noSettingsShowsTheNoUpdatePageEmptyAndOkStartsKeyward_data()
     {
+        QTest::addColumn<bool>("stalls");
+        QTest::newRow("no server") << false;
+        QTest::newRow("server stalls") << true;
+    }
+    void noSettingsShowsTheNoUpdatePageEmptyAndOkStartsKeyward()
+    {
+        QFETCH(bool, stalls);
         Site site;
-        // A port nobody listens on.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const int port = probe.serverPort();
-        probe.close();
-        site.writeSettings(QString("http://127.0.0.1:%1").arg(port));
+        if (stalls) {
+            site.serveSettings("9.9.9", "1", "stalled", QString());
+            site.writeSettings(site.server->url("/stall"), {{"update/stall_timeout_seconds", 1}});
+        } else {
+            // A port nobody listens on.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            const int port = probe.serverPort();
+            probe.close();
+            site.writeSettings(QString("http://127.0.0.1:%1").arg(port));
+        }
         // A settings.xml left by an earlier run offers a newer version: it must not count.
         writeFile(site.program.filePath("settings.xml"),
                   "<k><version><version>9.9.9</version><build>1</build></version>"
@@ -116,40 +140,67 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
+        // Whether the answer is refused before any of it counts: the bar and figures stay.
+        QTest::addColumn<bool>("barStays");
         QTest::newRow("tampered program") << "tampered"
-                                          << "signature does not match";
+                                          << "signature does not match" << false;
         QTest::newRow("wrong key") << "wrong key"
-                                   << "signature does not match";
+                                   << "signature does not match" << false;
+        QTest::newRow("older build under a higher version") << "replayed"
+                                                            << "signature does not match" << false;
         QTest::newRow("missing signature") << "missing"
-                                           << "no signature";
+                                           << "no signature" << false;
         QTest::newRow("server closes early") << "truncated"
-                                             << "incomplete";
+                                             << "incomplete" << false;
+        QTest::newRow("server stalls") << "stall"
+                                       << "nothing arrived for 1 s" << false;
         QTest::newRow("not on the server") << "404"
-                                           << "404";
+                                           << "The server answered 404." << true;
+        QTest::newRow("announced over the limit") << "huge"
+                                                  << "larger than the limit of 1.00 MB" << true;
+        QTest::newRow("no length, over the limit") << "endless"
+                                                   << "larger than the limit of 1.00 MB" << false;
+        QTest::newRow("no file1") << "no file1"
+                                  << "There is no address to download from." << true;
+        QTest::newRow("file1 no address") << "nonsense"
+                                          << "cannot be downloaded from: nonsense" << true;
     }
     void refusedDownloadsLeaveKeywardUntouched()
     {
         QFETCH(QString, kind);
         QFETCH(QString, reason);
+        QFETCH(bool, barStays);
         Site site;
-        site.writeSettings(site.server->url());
+        site.writeSettings(site.server->url(),
+                           {{"update/max_download_mib", 1}, {"update/stall_timeout_seconds", 1}});
         QByteArray tampered = site.newProgram;
         tampered[20] = 'X';
-        QString fragment;
+        const QString plain = site.serveProgram(site.newProgram, site.newProgram);
+        const auto withFile1 = [&](const QString &file1) {
+            return QString(plain).replace(site.server->url("/Keyward-new"), file1);
+        };
+        QString fragment = plain;
         if (kind == "tampered")
             fragment = site.serveProgram(tampered, site.newProgram);
         else if (kind == "wrong key")
             fragment =
                 site.serveProgram(site.newProgram, site.newProgram, "/Keyward-new", "other.pem");
+        else if (kind == "replayed")
+            fragment = site.serveProgram(site.newProgram, site.newProgram, "/Keyward-new",
+                                         "publisher.pem", "2.0.1", "0007");
         else if (kind == "missing")
             fragment = "<file_location><file1>" + site.server->url("/Keyward-new") +
                        "</file1></file_location>\n";
         else if (kind == "truncated")
-            fragment = site.serveProgram(site.newProgram, site.newProgram, "/truncate/Keyward-new");
-        else
-            fragment = site.serveProgram(site.newProgram, site.newProgram, "/gone");
-        if (kind == "missing")
-            writeFile(site.served.filePath("Keyward-new"), site.newProgram);
+            fragment = withFile1(site.server->url("/truncate/Keyward-new"));
+        else if (kind == "stall" || kind == "huge" || kind == "endless")
+            fragment = withFile1(site.server->url("/" + kind + "/Keyward-new"));
+        else if (kind == "404")
+            fragment = withFile1(site.server->url("/gone"));
+        else if (kind == "no file1")
+            fragment = withFile1(QString());
+        else if (kind == "nonsense")
+            fragment = withFile1("nonsense");
         site.serveSettings("2.0.1", "0009", "Latest", fragment);
 
         Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
@@ -161,6 +212,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(status->text() != waiting, 20000);
         QVERIFY2(status->text().contains(reason), qPrintable(status->text()));
         QVERIFY(onPage(form, "Frame5"));
+        if (barStays) {
+            QTest::qWait(100);
+            QCOMPARE(child<XP_ProgressBar>(form, "XP_ProgressBar1")->Value(), 0);
+            QCOMPARE(child<QLabel>(form, "Label16")->text(), QString("0%"));
+            QCOMPARE(child<QLabel>(form, "downloaded_data_value")->text(), QString("unknown"));
+        }
+        form.grab().save(
+            QDir(KW_ARTEFACT_DIR)
+                .filePath("update_refused_" + QString(kind).replace(' ', '_') + ".png"));
         QCOMPARE(readFile(site.program.filePath("Keyward")), site.oldProgram);
         QCOMPARE(QDir(site.program.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"Keyward", "settings.xml", "update.ini"}));
@@ -170,6 +230,99 @@ private slots:
         child<QPushButton>(form, "zbButtons_H5")->click();
         QCOMPARE(end.count(), 1);
         QVERIFY(!QFile::exists(site.program.filePath("settings.xml")));
+    }
+
+    void serverTextsAreShownAsTheyStand_data()
+    {
+        QTest::addColumn<QString>("build");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("message") << "0008"
+                                 << "<img src=\"/etc/passwd\"><b>Up to date</b>"
+                                 << "Label4";
+        QTest::newRow("version") << "<i>0009</i>"
+                                 << "Latest"
+                                 << "Label9";
+    }
+    void serverTextsAreShownAsTheyStand()
+    {
+        QFETCH(QString, build);
+        QFETCH(QString, message);
+        QFETCH(QString, label);
+        Site site;
+        site.writeSettings(site.server->url());
+        site.serveSettings("2.0.1", build.toHtmlEscaped(), message.toHtmlEscaped(), QString());
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame3") || onPage(form, "Frame4"), 20000);
+        auto *shown = child<QLabel>(form, qPrintable(label));
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->text(), label == "Label4" ? message : "2.0.1 - " + build);
+        QCOMPARE(shown->textFormat(), Qt::PlainText);
+    }
+
+    // In the windows' fonts, every text of every page fits its label, with the widest figures,
+    // and no text runs into another text, the progress bar or a button.
+    void pagesTextsFitAndDoNotOverlap()
+    {
+        Site site;
+        site.writeSettings(site.server->url());
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        child<QLabel>(form, "Label9")->setText("2.0.1 - 0009");
+        child<QLabel>(form, "Label16")->setText("100%");
+        child<QLabel>(form, "downloaded_data_value")->setText("1023.99 MB of 1023.99 MB");
+        child<QLabel>(form, "Label15")->setText("1023.99 kb/s");
+        for (const char *name : {"Frame2", "Frame3", "Frame4", "Frame5", "Frame6"}) {
+            auto *page = child<QFrame>(form, name);
+            QList<QPair<QString, QRect>> boxes;
+            for (QWidget *w : page->findChildren<QWidget *>()) {
+                const QRect inPage(w->mapTo(page, QPoint(0, 0)), w->size());
+                if (!w->isVisibleTo(page) || !page->rect().contains(inPage.topLeft()))
+                    continue;
+                auto *l = qobject_cast<QLabel *>(w);
+                if (!l) {
+                    if (qobject_cast<QPushButton *>(w) || qobject_cast<XP_ProgressBar *>(w))
+                        boxes.append({w->objectName(), inPage});
+                    continue;
+                }
+                if (l->text().isEmpty() || l->wordWrap())
+                    continue;
+                const QSize text(l->fontMetrics().horizontalAdvance(l->text()),
+                                 l->fontMetrics().height());
+                QVERIFY2(text.width() <= l->contentsRect().width() &&
+                             text.height() <= l->contentsRect().height(),
+                         qPrintable(l->objectName()));
+                boxes.append({l->objectName(),
+                              QStyle::alignedRect(Qt::LeftToRight, l->alignment(), text, inPage)});
+            }
+            for (int i = 0; i < boxes.size(); ++i)
+                for (int j = i + 1; j < boxes.size(); ++j)
+                    QVERIFY2(!boxes[i].second.intersects(boxes[j].second),
+                             qPrintable(boxes[i].first + " / " + boxes[j].first));
+        }
+    }
+
+    void titleLabelSaysWhetherSettingsXmlExists()
+    {
+        Site site;
+        site.writeSettings(site.server->url());
+        site.serveSettings("2.0.1", "0008", "x", QString());
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        form.show();
+        const auto clickTitle = [&] {
+            QString shown;
+            QTimer::singleShot(0, [&] {
+                QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                shown = box->text();
+                box->accept();
+            });
+            QTest::mouseClick(child<QLabel>(form, "Label1"), Qt::LeftButton);
+            return shown;
+        };
+        QCOMPARE(clickTitle(), QString("False"));
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame3"), 20000);
+        QCOMPARE(clickTitle(), QString("True"));
     }
 
     void closingTheWindowDeletesSettingsXml()

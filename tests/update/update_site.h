@@ -93,11 +93,14 @@ public:
 
     QString keyFile(const char *name = "publisher.pem") const { return keys.filePath(name); }
 
-    // update.ini with the server's address (or another) and the publisher's public key.
-    void writeSettings(const QString &serverBase)
+    // update.ini with the server's address (or another), the publisher's public key and any
+    // further values ("update/..." keys).
+    void writeSettings(const QString &serverBase, const QVariantMap &more = {})
     {
         QSettings ini(program.filePath("update.ini"), QSettings::IniFormat);
         ini.setValue("update/server", serverBase);
+        for (auto it = more.begin(); it != more.end(); ++it)
+            ini.setValue(it.key(), it.value());
         ini.setValue("update/public_key", runSignTool({"--public-key", keyFile()}).trimmed());
         ini.sync();
     }
@@ -113,13 +116,22 @@ public:
         writeFile(served.filePath("keyward_no_pass/settings.xml"), xml.toUtf8());
     }
 
-    // The new program on the server, signed by the given key; returns the fragment.
+    // The new program on the server, signed by the given key as the given release; returns the
+    // file_location element the tool printed (the test announces the version itself).
     QString serveProgram(const QByteArray &servedBytes, const QByteArray &signedBytes,
-                         const QString &urlPath = "/Keyward-new", const char *key = "publisher.pem")
+                         const QString &urlPath = "/Keyward-new", const char *key = "publisher.pem",
+                         const QString &version = "2.0.1", const QString &build = "0009")
     {
         writeFile(served.filePath("Keyward-new"), servedBytes);
         writeFile(keys.filePath("signed"), signedBytes);
-        return runSignTool({keyFile(key), keys.filePath("signed"), server->url(urlPath)});
+        return fileLocation(runSignTool(
+            {keyFile(key), keys.filePath("signed"), version, build, server->url(urlPath)}));
+    }
+
+    static QString fileLocation(const QString &toolOutput)
+    {
+        const int at = toolOutput.indexOf("<file_location>");
+        return at < 0 ? QString() : toolOutput.mid(at);
     }
 };
 

@@ -1,12 +1,13 @@
-// sign_update <private-key.pem> <program-file> [download-url]
-// Signs the program with the publisher's Ed25519 key and prints the file_location element of
-// settings.xml. The key is made once with: openssl genpkey -algorithm ed25519 -out key.pem
-// and its public half goes into update.ini (update/public_key, base64 of the 32 raw bytes),
-// which --public-key prints.
+// sign_update <private-key.pem> <program-file> <version> <build> [download-url]
+// Signs one release of Keyward with the publisher's Ed25519 key: the signature covers the
+// program's name, the version text "<version> - <build>" and the program file's SHA-256, so the
+// file installs only when announced under that version. Prints the version and file_location
+// elements of settings.xml. The key is made once with: openssl genpkey -algorithm ed25519
+// -out key.pem and its public half goes into update.ini (update/public_key, base64 of the 32 raw
+// bytes), which --public-key prints.
 #include "update/signature.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -23,23 +24,31 @@ int main(int argc, char **argv)
         out << key.toBase64() << "\n";
         return 0;
     }
-    if (args.size() < 2 || args.size() > 3) {
-        err << "usage: sign_update <private-key.pem> <program-file> [download-url]\n"
+    if (args.size() < 4 || args.size() > 5) {
+        err << "usage: sign_update <private-key.pem> <program-file> <version> <build> "
+               "[download-url]\n"
                "       sign_update --public-key <private-key.pem>\n";
         return 2;
     }
-    QFile program(args.at(1));
-    if (!program.open(QIODevice::ReadOnly)) {
+    const QString version = args.at(2), build = args.at(3);
+    const QByteArray digest = fileDigest(args.at(1));
+    if (digest.isEmpty()) {
         err << "sign_update: cannot read " << args.at(1) << "\n";
         return 1;
     }
-    const QByteArray signature = signWithKeyFile(args.at(0), program.readAll());
+    // The updater checks the text it compares: version, " - ", build.
+    const QByteArray signature = signWithKeyFile(
+        args.at(0), releaseMessage(kSignedProgram, version + " - " + build, digest));
     if (signature.isEmpty()) {
         err << "sign_update: cannot sign with " << args.at(0) << "\n";
         return 1;
     }
-    const QString url = args.size() == 3 ? args.at(2) : QStringLiteral("http://.../Keyward");
-    out << "<file_location>\n"
+    const QString url = args.size() == 5 ? args.at(4) : QStringLiteral("http://.../Keyward");
+    out << "<version>\n"
+        << "  <version>" << version.toHtmlEscaped() << "</version>\n"
+        << "  <build>" << build.toHtmlEscaped() << "</build>\n"
+        << "</version>\n"
+        << "<file_location>\n"
         << "  <file1>" << url.toHtmlEscaped() << "</file1>\n"
         << "  <signature>" << signature.toBase64() << "</signature>\n"
         << "</file_location>\n";
