@@ -103,7 +103,7 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
     request.setRawHeader("Pragma", "no-cache");
     QNetworkReply *reply = m_net.get(request);
     // The reader keeps at most this much in memory ahead of the file.
-    reply->setReadBufferSize(1024 * 1024);
+    reply->setReadBufferSize(256 * 1024);
     QTimer *stall = nullptr;
     if (m_stallTimeoutMs > 0) {
         stall = new QTimer(this);
@@ -129,8 +129,7 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
             refuse(sID, tr("The server answered %1.").arg(status.toInt()));
             return;
         }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (m_maxBytes > 0 && length.isValid() && length.toLongLong() > m_maxBytes)
+        if (m_maxBytes > 0 && announcedLength(reply) > m_maxBytes)
             refuse(sID, tooLarge());
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, sID, reply] {
@@ -147,20 +146,21 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
         }
         if (it->file && it->file->write(data) != data.size())
             it->writeFailed = true;
+        // Every piece counts at once (the reader's own progress signal is thinned out).
+        emit Progress(it->bytes, announcedLength(reply), sID);
     });
-    connect(reply, &QNetworkReply::downloadProgress, this,
-            [this, sID, reply](qint64 received, qint64 total) {
-                auto it = m_reads.find(sID);
-                if (it == m_reads.end() || it->reply != reply || !it->refused.isEmpty())
-                    return;
-                emit Progress(received, total < 0 ? 0 : total, sID);
-            });
     connect(reply, &QNetworkReply::finished, this, [this, sID, reply] {
         auto it = m_reads.find(sID);
         if (it == m_reads.end() || it->reply != reply)
             return;
         finish(sID);
     });
+}
+
+qint64 DL::announcedLength(QNetworkReply *reply)
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : 0;
 }
 
 QString DL::tooLarge() const
@@ -250,6 +250,8 @@ void DL::finish(const QString &sID)
             read.refused = tooLarge();
         else if (read.file && !rest.isEmpty() && read.file->write(rest) != rest.size())
             read.writeFailed = true;
+        if (!rest.isEmpty() && read.refused.isEmpty())
+            emit Progress(read.bytes, announcedLength(read.reply), sID);
     }
 
     const QString destination = m_destinations.value(sID);

@@ -64,6 +64,7 @@ private:
     void refuse(const QString &sID, const QString &reason);
     void release(Read &read);
     QString tooLarge() const;
+    static qint64 announcedLength(QNetworkReply *reply);
     QString install(const QString &sID, Read &read, const QString &destination);
 
     QNetworkAccessManager m_net;

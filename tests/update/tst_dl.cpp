@@ -151,25 +151,31 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("stall") << "/stall/b.bin"
-                               << "The download stopped: nothing arrived for ";
-        QTest::newRow("length over the limit") << "/a.bin"
-                                               << "The download is larger than the limit of ";
+        QTest::addColumn<qint64>("limit");
+        QTest::newRow("stall") << "/stall/a.bin"
+                               << "The download stopped: nothing arrived for 0" << qint64(0);
+        QTest::newRow("length over the limit")
+            << "/a.bin"
+            << "The download is larger than the limit of 97" << qint64(100000);
         QTest::newRow("endless") << "/endless/x"
-                                 << "The download is larger than the limit of ";
+                                 << "The download is larger than the limit of 97" << qint64(100000);
     }
     void stallsAndOversizeFailWithTheirReason()
     {
         QFETCH(QString, path);
         QFETCH(QString, reason);
+        QFETCH(qint64, limit);
         DL dl;
-        dl.setLimits(100000, 500);
+        dl.setLimits(limit, 500);
         QSignalSpy done(&dl, &DL::Completed);
+        QSignalSpy progress(&dl, &DL::Progress);
         const QString dest = local.filePath("limited.bin");
         dl.Download(server->url(path), dest);
         QVERIFY(done.wait(30000));
         QVERIFY2(dl.failure("Id").startsWith(reason), qPrintable(dl.failure("Id")));
-        QVERIFY(done.at(0).at(0).toLongLong() <= 100000 + 1024 * 1024);
+        QVERIFY(done.at(0).at(0).toLongLong() <= 200000 + 256 * 1024);
+        // What arrived before a stall was shown; an answer refused at its headers shows nothing.
+        QCOMPARE(progress.isEmpty(), path == "/a.bin");
         QVERIFY(!QFile::exists(dest));
         QCOMPARE(QDir(local.path()).entryList({"*limited*"}, QDir::Files | QDir::Hidden),
                  QStringList());
