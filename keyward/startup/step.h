@@ -6,7 +6,8 @@
 #include <exception>
 
 // Runs one step; returns false when it failed (the failure is otherwise ignored).
-template<class F> bool step(F &&f)
+template<class F>
+bool step(F &&f)
 {
     try {
         f();
