@@ -17,7 +17,9 @@
 #include "tests/keyward/main_window/tst_main_fixture.h"
 #include "tests/support/layout_check.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QProcess>
@@ -63,6 +65,7 @@ private slots:
     void fontsAreTheDesignedOnes();
     void keywardWindows();
     void areaDigitsStandUnderTheirTicks();
+    void userNumberListOpensShort();
     void updaterWindow();
 };
 
@@ -204,6 +207,29 @@ void tst_window_layout::areaDigitsStandUnderTheirTicks()
             if (other != tick)
                 QVERIFY(qAbs(other->mapTo(areas, box.center()).x() - digitCentre) > 10);
     }
+    dao::Workspace::first().closeAll();
+}
+
+void tst_window_layout::userNumberListOpensShort()
+{
+    TestProgramFolder folder;
+    const QString site = fixture::addSite(folder);
+    ProgramContext ctx(folder.path());
+    Main main(ctx);
+    main.endProgram = [] {};
+    main.database_path = site;
+    main.load();
+    main.show();
+    main.user_numbers->setEnabled(true);
+    main.user_numbers->showPopup();
+    QWidget *popup = main.user_numbers->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    const int row = main.user_numbers->view()->sizeHintForRow(0);
+    QVERIFY2(popup->height() <= row * (main.user_numbers->maxVisibleItems() + 2),
+             qPrintable(QString::number(popup->height())));
+    QVERIFY(main.user_numbers->maxVisibleItems() <= 15);
+    main.user_numbers->hidePopup();
+    main.close();
     dao::Workspace::first().closeAll();
 }
 
