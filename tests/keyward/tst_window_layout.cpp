@@ -90,7 +90,11 @@ void tst_window_layout::keywardWindows()
     const QString site = fixture::addSite(folder);
     ProgramContext ctx(folder.path());
     QStringList found;
-    auto check = [&](QWidget *w) { found << layout::faults(w); };
+    auto check = [&](QWidget *w) {
+        found << layout::faults(w);
+        // What the window looks like in its fonts, for a person to look at.
+        w->grab().save(fixture::artefact(QStringLiteral("layout-%1.png").arg(w->objectName())));
+    };
 
     auto *splash = new Form1(ctx); // makes the login window too
     check(splash);
@@ -236,7 +240,8 @@ void tst_window_layout::userNumberListOpensShort()
 void tst_window_layout::updaterWindow()
 {
     QProcess updater;
-    updater.start(QStringLiteral(KW_TESTBIN_DIR "/update_layout"), {});
+    updater.start(QStringLiteral(KW_TESTBIN_DIR "/update_layout"),
+                  {fixture::artefact(QStringLiteral("layout-update"))});
     QVERIFY(updater.waitForFinished(60000));
     QCOMPARE(updater.exitCode(), 0);
     QStringList lines = QString::fromUtf8(updater.readAllStandardOutput())

@@ -26,6 +26,9 @@ int main(int argc, char **argv)
             p->setVisible(p == shown);
         for (const QString &f : layout::faults(&form))
             out << shown->objectName() << ": " << f << '\n';
+        if (argc > 1)
+            form.grab().save(QStringLiteral("%1-%2.png")
+                                 .arg(QString::fromLocal8Bit(argv[1]), shown->objectName()));
     }
     out << "pages " << pages.size() << '\n';
     return 0;
