@@ -1,4 +1,5 @@
 // Keyward starts at its splash, on the folder the program lies in.
+#include "keyward/controls/program_fonts.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/splash.h"
@@ -9,6 +10,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Keyward"));
+    installProgramFonts();
     // The program ends only through its own ways out (Exit, Cancel, closing a main window).
     app.setQuitOnLastWindowClosed(false);
 

@@ -1,4 +1,5 @@
 // update: checks the update server for a newer Keyward, downloads it and starts it.
+#include "keyward/controls/program_fonts.h"
 #include "update/form1.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    installProgramFonts();
     const QString folder = QCoreApplication::applicationDirPath();
     Form1 form(folder, UpdateSettings::load(folder));
     // "OK" and "Cancel" end the updater at once, without the window's unload step.

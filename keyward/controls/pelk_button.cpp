@@ -1,5 +1,6 @@
 #include "keyward/controls/pelk_button.h"
 
+#include "keyward/controls/program_fonts.h"
 #include "keyward/controls/twips.h"
 
 #include <QApplication>
@@ -135,9 +136,7 @@ Pelk_Button::Pelk_Button(QWidget *parent)
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
     Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QFont tahoma("Tahoma");
-    tahoma.setPointSizeF(8.25);
-    Label1->setFont(tahoma);
+    Label1->setFont(designFont(QStringLiteral("Tahoma")));
     Label1->move(twips(360), twips(90));
     Label1->setAutoFillBackground(false);
     Label1->setAttribute(Qt::WA_TranslucentBackground);

@@ -1,14 +1,16 @@
 #pragma once
 // Placing a window's named controls: each gets the name the window design gives it as its
 // objectName, so code and tests find it by that name.
+#include "keyward/controls/pelk_button.h"
+#include "keyward/controls/theme_icon.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
-template<class W>
-W *place(QWidget *parent, const char *name, const QRect &geometry)
+template<class W> W *place(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
@@ -28,5 +30,15 @@ inline QPushButton *button(QWidget *parent, const char *name, const QString &tex
 {
     auto *b = place<QPushButton>(parent, name, geometry);
     b->setText(text);
+    return b;
+}
+
+// A picture button with its caption and the theme's 16 x 16 icon of that name.
+inline Pelk_Button *pictureButton(QWidget *parent, const char *name, const QString &caption,
+                                  const char *icon, const QRect &geometry)
+{
+    auto *b = place<Pelk_Button>(parent, name, geometry);
+    b->setCaption(caption);
+    b->setPicture(themeIcon(QString::fromLatin1(icon)));
     return b;
 }

@@ -1,6 +1,8 @@
 // The account-type rules of the main window and the menu items of the settings windows.
 #include "keyward/main_window/account_rules.h"
 
+#include "keyward/controls/program_fonts.h"
+
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/startup/change_password_window.h"
@@ -50,7 +52,7 @@ void Main::user_codes_Timer()
     // Only how the code is drawn changes, never its text.
     const auto look = rights.codesMasked ? QLineEdit::Password : QLineEdit::Normal;
     if (user_code && user_code->echoMode() != look)
-        user_code->setEchoMode(look);
+        setMasked(*user_code, rights.codesMasked);
 }
 
 void Main::Timer1_Timer()

@@ -1,7 +1,9 @@
 // The record panel: the person's boxes, number list, code box and area ticks, its buttons,
 // selection, "New User", "Edit User", "Cancel", the area mask and the plug-in hand-off.
 #include "keyward/controls/pelk_button.h"
+#include "keyward/controls/program_fonts.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/main_window/user_numbers.h"
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 namespace {
@@ -35,7 +39,9 @@ QLabel *heading(QWidget *parent, const QString &text, int top)
 {
     auto *l = new QLabel(text, parent);
     l->setGeometry(twipsRect(3360, top, 1695, 285));
-    l->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    // No artwork lies behind the headings: the navy of the bottom band keeps them readable.
+    l->setStyleSheet(QStringLiteral("color: white; font-weight: bold; background-color: #1f3a5f; "
+                                    "padding-left: 4px;"));
     return l;
 }
 
@@ -46,15 +52,6 @@ QLineEdit *textBox(QWidget *parent, const char *name, const QRect &geometry, int
     box->setGeometry(geometry);
     box->setMaxLength(maxLength);
     return box;
-}
-
-Pelk_Button *button(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *b = new Pelk_Button(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setCaption(text);
-    b->setGeometry(geometry);
-    return b;
 }
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -69,6 +66,7 @@ void Main::buildPeopleArea()
     // The top row: the search box with "Show All".
     txtSearch =
         textBox(peopleFrame, "txtSearch", twipsRect(5880, 45, 2775, 315), people::ColumnLength);
+    txtSearch->setFont(designFont(QStringLiteral("Arial")));
     txtSearch->setText(people::SearchPrompt);
     Check1 = new QCheckBox(peopleFrame);
     Check1->setObjectName(QStringLiteral("Check1"));
@@ -76,15 +74,16 @@ void Main::buildPeopleArea()
     Label35 = caption(peopleFrame, QStringLiteral("Show All"), 9120, 90, 975);
     Label35->setObjectName(QStringLiteral("Label35"));
 
-    add_button = button(peopleFrame, "add_button", QStringLiteral("New User"),
-                        twipsRect(120, 405, 1095, 375));
-    cmdEdit = button(peopleFrame, "cmdEdit", QStringLiteral("Edit User"),
-                     twipsRect(1320, 405, 1095, 375));
-    delete_ = button(peopleFrame, "delete", QStringLiteral("Delete User"),
-                     twipsRect(2400, 405, 1245, 375));
-    cancel =
-        button(peopleFrame, "cancel", QStringLiteral("Cancel"), twipsRect(3840, 410, 855, 375));
-    cmdsave = button(peopleFrame, "cmdsave", QStringLiteral("Save"), twipsRect(120, 15, 855, 375));
+    add_button = pictureButton(peopleFrame, "add_button", QStringLiteral("New User"), "contact-new",
+                               twipsRect(120, 405, 1095, 375));
+    cmdEdit = pictureButton(peopleFrame, "cmdEdit", QStringLiteral("Edit User"),
+                            "document-properties", twipsRect(1320, 405, 1095, 375));
+    delete_ = pictureButton(peopleFrame, "delete", QStringLiteral("Delete User"), "edit-delete",
+                            twipsRect(2400, 405, 1245, 375));
+    cancel = pictureButton(peopleFrame, "cancel", QStringLiteral("Cancel"), "process-stop",
+                           twipsRect(3840, 410, 855, 375));
+    cmdsave = pictureButton(peopleFrame, "cmdsave", QStringLiteral("Save"), "document-save",
+                            twipsRect(120, 15, 855, 375));
     cmdEdit->setEnabled(false);
     delete_->setEnabled(false);
     cancel->setEnabled(false);
@@ -130,6 +129,9 @@ void Main::buildPeopleArea()
     user_numbers = new QComboBox(peopleFrame);
     user_numbers->setObjectName(QStringLiteral("user_numbers"));
     user_numbers->setGeometry(twipsRect(4680, 6440, 1335, 315));
+    // A short drop-down: a popup the height of the screen hides the window.
+    user_numbers->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    user_numbers->setMaxVisibleItems(12);
     caption(content, QStringLiteral("User Code:"), 3480, 5880, 975);
     user_code =
         textBox(content, "user_code", twipsRect(4560, 5850, 1335, 285), people::UserCodeLength);
@@ -137,7 +139,8 @@ void Main::buildPeopleArea()
     auto *areas = new QFrame(content);
     areas->setObjectName(QStringLiteral("areas"));
     areas->setGeometry(twipsRect(6120, 5280, 3495, 495));
-    caption(content, QStringLiteral("Areas:"), 6120 - 1215, 5400, 1215);
+    // Made before the ticks, so that it lies beneath them and never takes their clicks.
+    caption(areas, QStringLiteral("Areas:"), 0, 120, 1215);
     QCheckBox **named[8] = {&area1_tick, &area2_tick, &area3_tick, &area4_tick,
                             &area5_tick, &area6_tick, &area7_tick, &area8_tick};
     for (int k = 0; k < 8; ++k) {
@@ -146,10 +149,19 @@ void Main::buildPeopleArea()
         tick->setGeometry(twipsRect(600 + 360 * k, 0, 255, 255));
         *named[k] = tick;
         areaTicks[k] = tick;
+        // Each digit stands centred under its own tick's box, whatever the font.
+        QStyleOptionButton box;
+        box.initFrom(tick);
+        const QRect mark = tick->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box, tick);
+        auto *digit = new QLabel(QString::number(k + 1), areas);
+        digit->setObjectName(QStringLiteral("area%1_digit").arg(k + 1));
+        digit->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        digit->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int width = twips(360);
+        const int top = qMax(twips(240), tick->geometry().bottom() + 1);
+        digit->setGeometry(tick->x() + mark.center().x() - width / 2 + 1, top, width,
+                           areas->height() - top);
     }
-    auto *digits =
-        new QLabel(QStringLiteral("1      2     3      4      5       6      7      8"), areas);
-    digits->setGeometry(twipsRect(660, 240, 3135, 255));
 
     for (QWidget *w :
          std::initializer_list<QWidget *>{txtFirstName, txtLastName, txtMiddleName, txtPhone,

@@ -1,5 +1,7 @@
 #include "keyward/panel/event_download.h"
 
+#include "keyward/controls/program_fonts.h"
+
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/panel/event_descriptions.h"
@@ -101,7 +103,9 @@ rec_events::rec_events(EventLogHost &host)
         return l;
     };
     Label1 = label("Label1", QStringLiteral("Receiving Event Log Data"));
-    Label1->setStyleSheet(QStringLiteral("color: white; font-family: 'Arial Black';"));
+    // White on the navy of the main window's band: the window has no artwork behind the title.
+    Label1->setStyleSheet(QStringLiteral("color: white; background-color: #1f3a5f;"));
+    Label1->setFont(designFont(QStringLiteral("Arial Black"), 9.75));
     Label1->setGeometry(twipsRect(120, 240, 4755, 495));
     Label1->setAlignment(Qt::AlignCenter);
     Label2 = label("Label2", QStringLiteral("Please Wait... Receiving Event Log Data"));

@@ -2,6 +2,7 @@
 // replies of its data-arrival handler.
 #include "keyward/controls/pelk_button.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/event_log_window.h"
@@ -70,10 +71,9 @@ EventLogHost &eventLogHost(Main &main)
 void installEventLog(Main &main)
 {
     EventLogHost &host = eventLogHost(main);
-    auto *event_log = new Pelk_Button(main.client ? main.client : &main);
-    event_log->setObjectName(QStringLiteral("event_log"));
-    event_log->setCaption(QStringLiteral("Event Log"));
-    event_log->setGeometry(twipsRect(1080, 15, 1155, 375));
+    auto *event_log =
+        pictureButton(main.client ? main.client : &main, "event_log", QStringLiteral("Event Log"),
+                      "x-office-calendar", twipsRect(1080, 15, 1155, 375));
     event_log->raise();
     QObject::connect(event_log, &Pelk_Button::Click, event_log, [&host] { event_log_Click(host); });
 }

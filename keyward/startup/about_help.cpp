@@ -87,9 +87,9 @@ help_file::help_file(QWidget *parent)
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setFrameShape(QFrame::StyledPanel);
     WebBrowser1->setGeometry(twipsRect(3240, 120, 6240, 5760));
-    Pelk_Button2 =
-        button(this, "Pelk_Button2", QStringLiteral("Close"), twipsRect(8160, 6000, 1320, 420));
-    connect(Pelk_Button2, &QPushButton::clicked, this, &QDialog::close);
+    Pelk_Button2 = pictureButton(this, "Pelk_Button2", QStringLiteral("Close"), "process-stop",
+                                 twipsRect(8160, 6060, 1320, 375));
+    connect(Pelk_Button2, &Pelk_Button::Click, this, &QDialog::close);
 
     QHash<QString, QTreeWidgetItem *> byKey;
     for (const Topic &topic : Topics) {

@@ -5,6 +5,7 @@
 
 class ProgramContext;
 class QLabel;
+class Pelk_Button;
 class QPushButton;
 class QTreeWidget;
 
@@ -32,5 +33,5 @@ public:
 
     QTreeWidget *Tree = nullptr;
     QLabel *WebBrowser1 = nullptr; // the page area; nothing is drawn in it
-    QPushButton *Pelk_Button2 = nullptr;
+    Pelk_Button *Pelk_Button2 = nullptr;
 };

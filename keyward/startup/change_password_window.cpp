@@ -1,7 +1,8 @@
 #include "keyward/startup/change_password_window.h"
+#include "keyward/controls/program_fonts.h"
 
-#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
@@ -15,7 +16,7 @@ namespace {
 QLineEdit *maskedBox(QWidget *parent, const char *name, QRect rect)
 {
     auto *box = place<QLineEdit>(parent, name, rect);
-    box->setEchoMode(QLineEdit::Password);
+    setMasked(*box, true);
     box->setMaxLength(50);
     return box;
 }

@@ -1,4 +1,5 @@
 #include "keyward/startup/login_window.h"
+#include "keyward/controls/program_fonts.h"
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
@@ -109,9 +110,7 @@ Form2::Form2(ProgramContext &context)
     heading->setStyleSheet(QStringLiteral("#heading { background-color: #1f3a5f; }"));
     Label1 = label(heading, "Label1", QStringLiteral("Login"), twipsRect(240, 120, 3000, 495));
     Label1->setStyleSheet(QStringLiteral("color: white;"));
-    QFont black(QStringLiteral("Arial Black"));
-    black.setPointSizeF(14);
-    Label1->setFont(black);
+    Label1->setFont(designFont(QStringLiteral("Arial Black"), 14));
 
     Label4 = label(this, "Label4",
                    QStringLiteral("Please enter your username and password below to access the "
@@ -130,11 +129,11 @@ Form2::Form2(ProgramContext &context)
 
     txtuser = new QLineEdit(this);
     txtuser->setObjectName(QStringLiteral("txtuser"));
-    txtuser->setFont(QFont(QStringLiteral("Arial")));
+    txtuser->setFont(designFont(QStringLiteral("Arial")));
     txtuser->setGeometry(twipsRect(2040, 1620, 4200, 360));
     txtpass = new QLineEdit(this);
     txtpass->setObjectName(QStringLiteral("txtpass"));
-    txtpass->setEchoMode(QLineEdit::Password);
+    setMasked(*txtpass, true);
     txtpass->setGeometry(twipsRect(2040, 2160, 4200, 360));
 
     database = new QComboBox(this);

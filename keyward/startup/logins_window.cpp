@@ -1,7 +1,8 @@
 #include "keyward/startup/logins_window.h"
+#include "keyward/controls/program_fonts.h"
 
-#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
@@ -73,23 +74,24 @@ Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
     Label38 =
         label(this, "Label38", QStringLiteral("User Logins"), twipsRect(240, 1200, 4200, 255));
     lstdata = place<QListWidget>(this, "lstdata", twipsRect(240, 1470, 4200, 2400));
-    add_button =
-        button(this, "add_button", QStringLiteral("Add a User"), twipsRect(4560, 1470, 2820, 375));
-    cmdEdit =
-        button(this, "cmdEdit", QStringLiteral("Edit User"), twipsRect(4560, 1920, 2820, 375));
+    add_button = pictureButton(this, "add_button", QStringLiteral("Add a User"), "contact-new",
+                               twipsRect(4560, 1470, 2820, 375));
+    cmdEdit = pictureButton(this, "cmdEdit", QStringLiteral("Edit User"), "document-properties",
+                            twipsRect(4560, 1920, 2820, 375));
     cmdEdit->setEnabled(false);
-    delete_ = button(this, "delete", QStringLiteral("Delete Selected User"),
-                     twipsRect(4560, 2370, 2820, 375));
+    delete_ = pictureButton(this, "delete", QStringLiteral("Delete Selected User"), "edit-delete",
+                            twipsRect(4560, 2370, 2820, 375));
     delete_->setEnabled(false);
 
     Label19 =
         label(this, "Label19", QStringLiteral("User Setttings"), twipsRect(240, 4020, 7140, 255));
     Label3 = label(this, "Label3", QStringLiteral("Username:"), twipsRect(240, 4380, 1500, 255));
     txtuser = place<QLineEdit>(this, "txtuser", twipsRect(1800, 4350, 3000, 315));
+    txtuser->setFont(designFont(QStringLiteral("Arial")));
     txtuser->setEnabled(false);
     Label4 = label(this, "Label4", QStringLiteral("Password:"), twipsRect(240, 4800, 1500, 255));
     txtpass = place<QLineEdit>(this, "txtpass", twipsRect(1800, 4770, 3000, 315));
-    txtpass->setEchoMode(QLineEdit::Password);
+    setMasked(*txtpass, true);
     txtpass->setEnabled(false);
     Label5 =
         label(this, "Label5", QStringLiteral("Account Type:"), twipsRect(240, 5220, 1500, 255));
@@ -139,9 +141,9 @@ Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
         if (!m_building && !lstdata->selectedItems().isEmpty())
             lstdataClick();
     });
-    connect(add_button, &QPushButton::clicked, this, &Form6::addButtonClick);
-    connect(cmdEdit, &QPushButton::clicked, this, &Form6::cmdEditClick);
-    connect(delete_, &QPushButton::clicked, this, &Form6::deleteClick);
+    connect(add_button, &Pelk_Button::Click, this, &Form6::addButtonClick);
+    connect(cmdEdit, &Pelk_Button::Click, this, &Form6::cmdEditClick);
+    connect(delete_, &Pelk_Button::Click, this, &Form6::deleteClick);
     connect(ok_button, &QPushButton::clicked, this, &Form6::okButtonClick);
     connect(zbButtons_H2, &QPushButton::clicked, this, &QDialog::accept);
     connect(txtpass, &QLineEdit::textEdited, this, [this] { m_storedPasswordKept = false; });

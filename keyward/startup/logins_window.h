@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class Pelk_Button;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -38,9 +39,9 @@ public:
     QLabel *Label20 = nullptr;
     QLabel *Label38 = nullptr;
     QListWidget *lstdata = nullptr;
-    QPushButton *add_button = nullptr;
-    QPushButton *cmdEdit = nullptr;
-    QPushButton *delete_ = nullptr; // objectName "delete"
+    Pelk_Button *add_button = nullptr;
+    Pelk_Button *cmdEdit = nullptr;
+    Pelk_Button *delete_ = nullptr; // objectName "delete"
     QLabel *Label19 = nullptr;
     QLabel *Label3 = nullptr;
     QLineEdit *txtuser = nullptr;

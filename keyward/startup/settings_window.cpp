@@ -1,7 +1,8 @@
 #include "keyward/startup/settings_window.h"
+#include "keyward/controls/program_fonts.h"
 
-#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
 #include "platform/dao/dao.h"
@@ -84,10 +85,9 @@ void settings::load()
     date_format->addItems({QStringLiteral("DD/MM/YY"), QStringLiteral("MM/DD/YY"),
                            QStringLiteral("YY/MM/DD"), QStringLiteral("YY/DD/MM")});
     date_format->setCurrentIndex(0);
-    ip_address->setEchoMode(QLineEdit::Normal);
-    port_number->setEchoMode(QLineEdit::Normal);
-    email_address->setEchoMode(QLineEdit::Normal);
-    master_code->setEchoMode(QLineEdit::Password);
+    for (QLineEdit *box : {ip_address, port_number, email_address})
+        setMasked(*box, false, QStringLiteral("Arial"));
+    setMasked(*master_code, true);
     show_codes->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
 
     const QString &password = m_ctx.databasePassword();

@@ -1,4 +1,5 @@
 #include "keyward/startup/splash.h"
+#include "keyward/controls/program_fonts.h"
 
 #include "keyward/controls/window_parts.h"
 #include "keyward/main_window/prox_plugin.h"
@@ -90,7 +91,7 @@ void Form1::paintEvent(QPaintEvent *)
     face.setColorAt(1, QColor(0x12, 0x24, 0x3d));
     p.fillRect(rect(), face);
     p.setPen(Qt::white);
-    QFont title(QStringLiteral("Arial Black"));
+    QFont title = designFont(QStringLiteral("Arial Black"));
     title.setPixelSize(44);
     p.setFont(title);
     p.drawText(QRect(24, 80, 500, 70), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Keyward"));

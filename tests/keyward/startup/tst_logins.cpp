@@ -1,3 +1,4 @@
+#include "keyward/controls/pelk_button.h"
 #include "keyward/startup/logins_window.h"
 #include "keyward/startup/program_context.h"
 #include "tests/keyward/startup/tst_logins_support.h"
@@ -53,7 +54,7 @@ class Logins : public QObject
     // "Add a User", fill the boxes, Save.
     static void add(Form6 &w, const QString &user, const QString &pass, const QString &type)
     {
-        w.add_button->click();
+        emit w.add_button->Click();
         w.txtuser->setText(user);
         w.txtpass->setText(pass);
         w.type_box->setCurrentText(type);
@@ -66,16 +67,16 @@ class Logins : public QObject
         b->click();
         return seen;
     }
+    std::shared_ptr<SeenMessage> clickExpectingMessage(Pelk_Button *b)
+    {
+        auto seen = expectMessage();
+        emit b->Click();
+        return seen;
+    }
 
 private slots:
-    void init()
-    {
-        QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
-    }
-    void cleanup()
-    {
-        testsite::tearDownSite(m_folder, m_ctx);
-    }
+    void init() { QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site)); }
+    void cleanup() { testsite::tearDownSite(m_folder, m_ctx); }
 
     void newSiteListsOnlyTheProtectedDefaultLogin()
     {
@@ -124,7 +125,7 @@ private slots:
         QFETCH(int, typeIndex);
         QFETCH(QString, text);
         auto w = open();
-        w->add_button->click();
+        emit w->add_button->Click();
         QCOMPARE(w->ok_button->text(), "Add user");
         QCOMPARE(w->type_box->currentText(), "Administrator");
         w->txtuser->setText(user);
@@ -205,8 +206,8 @@ private slots:
     void editUserAfterAddLeavesNoNameToSave()
     {
         auto w = open();
-        w->add_button->click();
-        w->cmdEdit->click();
+        emit w->add_button->Click();
+        emit w->cmdEdit->Click();
         QVERIFY(w->txtuser->text().isEmpty() && !w->txtuser->isEnabled());
         QCOMPARE(w->ok_button->text(), "Save");
         QCOMPARE(w->save_type->text(), "add");
@@ -246,14 +247,14 @@ private slots:
             QVERIFY(!f->Check1->isEnabled());
             f->no->click();
         });
-        w->delete_->click();
+        emit w->delete_->Click();
         QCOMPARE(caption, "Delete User...");
         QCOMPARE(question,
                  "Are you sure you want to delete the user 'JohnSmith' from the Keyward software?");
         QCOMPARE(logins().size(), 3);
 
         hand = whenModal<Form7>([](Form7 *f) { f->yes->click(); });
-        w->delete_->click();
+        emit w->delete_->Click();
         QCOMPARE(logins(), (QStringList{"quilt|", "zed|Supervisor"}));
         QCOMPARE(entries(*w), (QStringList{"quilt (Administrator)", "zed (Supervisor)"}));
     }

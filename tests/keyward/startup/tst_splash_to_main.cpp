@@ -1,6 +1,7 @@
 // The first run as the user sees it, with the real windows: splash, login window on
 // "Default.mdb", quilt / quilt, the main window connected to the panel; a screenshot of each
 // window goes to the artefacts. And the real program starting on its own folder.
+#include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/executable_name.h"
@@ -125,7 +126,7 @@ private slots:
         main->program_help->trigger();
         QTRY_VERIFY(shownWindow<help_file>());
         shoot(shownWindow<help_file>(), "07-help.png");
-        shownWindow<help_file>()->Pelk_Button2->click();
+        emit shownWindow<help_file>()->Pelk_Button2->Click();
 
         QTRY_COMPARE(logTexts(folder).count("Tavlin Connected"), 1);
         main->exit->trigger();
