@@ -1,9 +1,11 @@
 #pragma once
 // Placing a window's named controls: each gets the name the window design gives it as its
 // objectName, so code and tests find it by that name.
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -29,4 +31,18 @@ inline QPushButton *button(QWidget *parent, const char *name, const QString &tex
     auto *b = place<QPushButton>(parent, name, geometry);
     b->setText(text);
     return b;
+}
+
+// Centres a window on the screen its owner stands on (the primary screen without an owner).
+// Moving it before it is first shown keeps a dialog from centring itself on its owner.
+inline void centreOnScreen(QWidget &w)
+{
+    QScreen *screen = w.parentWidget() ? w.parentWidget()->screen() : w.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect r = w.frameGeometry();
+    r.moveCenter(screen->availableGeometry().center());
+    w.move(r.topLeft());
 }
