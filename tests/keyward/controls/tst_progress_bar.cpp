@@ -299,8 +299,7 @@ private slots:
                 px << Px{starts[k], 10, L(blue, 220 - 40 * k)}
                    << Px{starts[k] + 9, 10, L(blue, 200 - 40 * k)}
                    << Px{starts[k], 3, L(blue, 220 - 40 * k)}
-                   << Px{starts[k], 17, L(blue, 220 - 40 * k)}
-                   << Px{starts[k] + 10, 10, kWhite};
+                   << Px{starts[k], 17, L(blue, 220 - 40 * k)} << Px{starts[k] + 10, 10, kWhite};
             }
             px << Px{79, 10, kWhite} << Px{114, 10, kWhite} << Px{90, 18, 0xEFEFEF};
             QTest::newRow("2 searching, P 50") << b << px;
@@ -321,12 +320,16 @@ private slots:
             b.style = 4;
             QTest::newRow("4 etched")
                 << b
-                << QList<Px>{{2, 10, L(blue, 140)},   {2, 2, L(blue, 140)},
-                             {2, 16, L(blue, 140)},   {100, 10, L(blue, 200)},
-                             {51, 10, gradientLine(LightenColor(blue, 140), LightenColor(blue, 200),
-                                                   98, 49)},
-                             {101, 10, kWhite},       {50, 17, kWhite},
-                             {150, 10, kWhite}};
+                << QList<Px>{
+                       {2, 10, L(blue, 140)},
+                       {2, 2, L(blue, 140)},
+                       {2, 16, L(blue, 140)},
+                       {100, 10, L(blue, 200)},
+                       {51, 10,
+                        gradientLine(LightenColor(blue, 140), LightenColor(blue, 200), 98, 49)},
+                       {101, 10, kWhite},
+                       {50, 17, kWhite},
+                       {150, 10, kWhite}};
         }
         {
             // Bump edge; hatched fill (2, 2) to (99, 18): horizontal lines in Color on the
@@ -342,10 +345,9 @@ private slots:
             b.style = 8;
             b.picture = true;
             QTest::newRow("8 pattern")
-                << b
-                << QList<Px>{{2, 2, 0xFF0000},    {100, 10, 0xFF0000}, {2, 17, 0xFF0000},
-                             {101, 10, kWhite},   {50, 18, kWhite},    {50, 1, kWhite},
-                             {1, 10, kWhite}};
+                << b << QList<Px>{{2, 2, 0xFF0000},  {100, 10, 0xFF0000}, {2, 17, 0xFF0000},
+                                  {101, 10, kWhite}, {50, 18, kWhite},    {50, 1, kWhite},
+                                  {1, 10, kWhite}};
         }
         {
             BarSetup b;
@@ -360,11 +362,10 @@ private slots:
             b.size = QSize(20, 200);
             b.orientation = 1;
             QTest::newRow("1 vertical")
-                << b
-                << QList<Px>{{4, 150, L(blue, 150)}, {8, 150, rgbOf(blue)},
-                             {10, 150, rgbOf(blue)}, {12, 150, rgbOf(blue)},
-                             {16, 150, L(blue, 150)}, {10, 98, rgbOf(blue)},
-                             {10, 97, kWhite},        {10, 50, kWhite}};
+                << b << QList<Px>{{4, 150, L(blue, 150)},  {8, 150, rgbOf(blue)},
+                                  {10, 150, rgbOf(blue)},  {12, 150, rgbOf(blue)},
+                                  {16, 150, L(blue, 150)}, {10, 98, rgbOf(blue)},
+                                  {10, 97, kWhite},        {10, 50, kWhite}};
         }
         {
             // Metal with two values: Value2 150 is not capped and runs to the right edge in the
