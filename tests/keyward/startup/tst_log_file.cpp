@@ -11,7 +11,9 @@ class LogFile : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English)); }
+    // The month name follows the system's language (set to English in main), not the
+    // program's default locale.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German)); }
 
     void lineFormat_data()
     {
@@ -31,8 +33,6 @@ private slots:
         QFETCH(QDateTime, when);
         QFETCH(QString, text);
         QFETCH(QString, line);
-        if (QLocale::system().language() != QLocale::English && QLocale::system().language() != QLocale::C)
-            QSKIP("month names follow the system's language");
         QCOMPARE(logLine(when, text), line);
     }
 
@@ -72,5 +72,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(LogFile)
+int main(int argc, char **argv)
+{
+    // What the system's language is read from, before anything reads it.
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qputenv("LC_TIME", "en_US.UTF-8");
+    qputenv("LANG", "en_US.UTF-8");
+    QCoreApplication app(argc, argv);
+    LogFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_log_file.moc"
