@@ -6,10 +6,10 @@
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/executable_name.h"
 #include "keyward/startup/login_window.h"
-#include "tests/keyward/main_window/tst_main_fixture.h"
-#include "tests/support/fake_panel.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"
+#include "tests/keyward/main_window/tst_main_fixture.h"
+#include "tests/support/fake_panel.h"
 #include "tests/support/postwick2.h"
 
 #include <QAction>
@@ -275,7 +275,8 @@ private slots:
         QProcess plugin;
         QVERIFY(startFakeProxPlugin(plugin));
         QTRY_VERIFY_WITH_TIMEOUT(
-            winmsg::IsWindow(registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt()),
+            winmsg::IsWindow(
+                registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt()),
             15000);
         if (how.startsWith("login")) {
             s.ctx.login = new Form2(s.ctx);

@@ -171,6 +171,25 @@ private slots:
         Road road;
         addUser(road.site, "Bob", "Jones", "020", "445566", "11000000");
         addUser(road.site, "Cy", "Young", "030");
+        // The spare columns of Bob's row hold values that no window writes.
+        const auto spare = [&] {
+            QStringList values;
+            dao::Recordset rs = open(road.site).OpenRecordset("KW_users");
+            for (int i = 2; i <= 10; ++i)
+                values << rs.Field(QStringLiteral("Future_%1").arg(i)).toString();
+            return values;
+        };
+        QStringList kept;
+        {
+            dao::Recordset rs = open(road.site).OpenRecordset("KW_users");
+            rs.Edit();
+            for (int i = 2; i <= 10; ++i) {
+                rs.SetField(QStringLiteral("Future_%1").arg(i), QStringLiteral("spare %1").arg(i));
+                kept << QStringLiteral("spare %1").arg(i);
+            }
+            rs.Update();
+        }
+        QCOMPARE(spare(), kept);
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
@@ -207,6 +226,8 @@ private slots:
         QCOMPARE(rows[0]["user_code"].toString(), QStringLiteral("001234"));
         QCOMPARE(rows[1]["last_name"].toString(), QStringLiteral("Young"));
         QVERIFY(!isItemEnabled(*m.user_numbers, 21));
+        // The edit left the spare columns as they were.
+        QCOMPARE(spare(), kept);
     }
 
     void selectionNewEditAndCancel()
@@ -315,12 +336,17 @@ private slots:
         QVERIFY(!m.cmdEdit->isEnabled() && !m.delete_->isEnabled());
         QVERIFY(hand.shown.isEmpty());
 
-        // "No" sends and deletes nothing.
+        // "No" sends and deletes nothing, and the master-code watch was armed all the same.
+        QTRY_VERIFY(!m.check_master_code->isActive()); // it stopped itself after the delete
         QVERIFY(road.pick("013"));
+        bool armedWhileAsking = false;
         QTimer::singleShot(0, [&] {
+            armedWhileAsking = m.check_master_code->isActive();
             m.findChild<QDialog *>("delete_users")->findChild<QPushButton *>("no")->click();
         });
         emit m.delete_->Click();
+        QVERIFY(armedWhileAsking);
+        QCOMPARE(m.check_master_code->interval(), 100);
         QCOMPARE(users(road.site).size(), 1);
         QCOMPARE(road.panel.messages().size(), 1);
     }

@@ -20,9 +20,9 @@ private slots:
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");
-        QTest::newRow("afternoon") << QDateTime(QDate(2026, 12, 14), QTime(15, 7, 9))
-                                   << "Software Loaded"
-                                   << "[03:07:09 PM  14 December 2026]  Software Loaded";
+        QTest::newRow("afternoon")
+            << QDateTime(QDate(2026, 12, 14), QTime(15, 7, 9)) << "Software Loaded"
+            << "[03:07:09 PM  14 December 2026]  Software Loaded";
         QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 5), QTime(0, 0, 1)) << ""
                                   << "[12:00:01 AM  05 January 2026]  ";
         QTest::newRow("noon") << QDateTime(QDate(2026, 7, 31), QTime(12, 30, 0)) << "x"
@@ -59,7 +59,8 @@ private slots:
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
         WriteLog(folder.path(), "lost");
         QVERIFY(!QFile::exists(folder.file("log.txt")));
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void unwritableLogIsLostSilently()
