@@ -467,6 +467,41 @@ private slots:
         QCOMPARE(hand.shown.size(), 1);
     }
 
+    // Each change of the panel's mode writes its log line; leaving programming mode lists the
+    // users again.
+    void programmingModeRepliesLogAndList()
+    {
+        Road road;
+        addUser(road.site, "Ann", "Lee", "012");
+        QVERIFY(road.load());
+        Main &m = *road.main;
+        const auto logged = [&](const QString &text) {
+            QFile f(road.folder.file("log.txt"));
+            if (!f.open(QIODevice::ReadOnly))
+                return -1;
+            int n = 0;
+            for (const QByteArray &line : f.readAll().split('\n'))
+                n += line.endsWith("]  " + text.toUtf8() + '\r');
+            return n;
+        };
+        QCOMPARE(road.entries(), QStringList{"Ann Lee (User 012)"});
+        // With the list emptied, entering the mode does not list again; leaving it does.
+        m.lstdata->clear();
+
+        road.panel.send(reply("RP0100"));
+        QTRY_COMPARE(logged("Tavlin Entered Programming Mode"), 1);
+        QVERIFY(m.programming_mode_banner->isVisible());
+        QVERIFY(!m.status_line->isVisible());
+        QCOMPARE(logged("Tavlin Exit from Programming Mode"), 0);
+        QVERIFY(road.entries().isEmpty());
+
+        road.panel.send(reply("RP0000"));
+        QTRY_COMPARE(logged("Tavlin Exit from Programming Mode"), 1);
+        QVERIFY(!m.programming_mode_banner->isVisible());
+        QVERIFY(m.status_line->isVisible());
+        QCOMPARE(road.entries(), QStringList{"Ann Lee (User 012)"});
+    }
+
     void linkDroppedDuringSaving()
     {
         Road road;
