@@ -98,6 +98,8 @@ private slots:
         QVERIFY(hand.shown[1].text.startsWith("User Number '013' was Not changed due to code "
                                               "already in use."));
         QVERIFY(!hand.shown[1].modal);
+        // Both refusals of the panel show the cross.
+        QCOMPARE(hand.pictures(), QList<MessagePicture>(2, MessagePicture::Cross));
         // Nothing is undone.
         QCOMPARE(users(road.site).size(), 1);
     }
@@ -271,6 +273,7 @@ private slots:
         QCOMPARE(hand.titles(), (QStringList{"Connection...", "Connection..."}));
         QVERIFY(hand.shown[0].text.endsWith("before you can add a user."));
         QVERIFY(hand.shown[1].text.endsWith("before you can Edit a user."));
+        QCOMPARE(hand.pictures(), QList<MessagePicture>(2, MessagePicture::Stop));
         QVERIFY(!m.adding && !m.editing);
         QVERIFY(!m.txtFirstName->isEnabled());
         QVERIFY(m.check_master_code->isActive());
@@ -374,6 +377,8 @@ private slots:
         QCOMPARE(hand.titles(), (QStringList{"Last Name Error...", "User Number Error...",
                                              "User Code Error...", "Master Code Error...",
                                              "Master Code Error...", "Connection Error..."}));
+        // Every refusal of Save shows the stop picture.
+        QCOMPARE(hand.pictures(), QList<MessagePicture>(6, MessagePicture::Stop));
         QVERIFY(hand.shown[0].modal);
         QCOMPARE(hand.shown[1].text, QStringLiteral("No User number was selected.\r\n\r\nYou must "
                                                     "select a user number before you can save."));
@@ -514,6 +519,7 @@ private slots:
         road.save();
         QCOMPARE(road.panel.lines().size(), 1);
         QCOMPARE(hand.titles(), QStringList{"Connection Error..."});
+        QCOMPARE(hand.pictures(), QList<MessagePicture>{MessagePicture::Stop});
         QCOMPARE(hand.shown[0].text, QStringLiteral("You are not connected to the Tavlin.\r\n\r\n"
                                                     "You must be connected to the Tavlin when "
                                                     "sending Tavlin user codes."));

@@ -207,11 +207,13 @@ private slots:
         EventRoad road;
         QVERIFY(startRoad(road));
         QString title, text;
+        MessagePicture picture = MessagePicture::Warning;
 
         road.main->programming_mode_banner->show();
-        road.answerMessage(&title, &text);
+        road.answerMessage(&title, &text, &picture);
         emit road.eventLogButton()->Click();
         QCOMPARE(title, QStringLiteral("Connection..."));
+        QCOMPARE(int(picture), int(MessagePicture::Stop));
         QCOMPARE(text,
                  QStringLiteral("Tavlin in programming mode.\r\n\r\nYou cannot receive events "
                                 "from the Tavlin when its in programming mode."));
@@ -219,9 +221,11 @@ private slots:
 
         // Without a connection the banner is not consulted.
         road.main->Winsock1->close();
-        road.answerMessage(&title, &text);
+        picture = MessagePicture::Warning;
+        road.answerMessage(&title, &text, &picture);
         emit road.eventLogButton()->Click();
         QCOMPARE(title, QStringLiteral("Connection..."));
+        QCOMPARE(int(picture), int(MessagePicture::Stop));
         QCOMPARE(text, QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected "
                                       "to the Tavlin before you can Receive events."));
         QVERIFY(!road.main->menu_event_log->isVisible());
