@@ -9,8 +9,7 @@
 #include <QString>
 #include <QWidget>
 
-template<class W>
-W *place(QWidget *parent, const char *name, const QRect &geometry)
+template<class W> W *place(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *w = new W(parent);
     w->setObjectName(QString::fromLatin1(name));
