@@ -45,8 +45,14 @@ class ChangePassword : public QObject
     }
 
 private slots:
-    void init() { QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site)); }
-    void cleanup() { testsite::tearDownSite(m_folder, m_ctx); }
+    void init()
+    {
+        QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
+    }
+    void cleanup()
+    {
+        testsite::tearDownSite(m_folder, m_ctx);
+    }
 
     void changesTheDefaultLoginsPassword()
     {

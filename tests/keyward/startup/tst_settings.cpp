@@ -42,7 +42,10 @@ private slots:
         QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
         m_reconnects = 0;
     }
-    void cleanup() { testsite::tearDownSite(m_folder, m_ctx); }
+    void cleanup()
+    {
+        testsite::tearDownSite(m_folder, m_ctx);
+    }
 
     void loadShowsTheNewSitesSettings()
     {
