@@ -131,6 +131,7 @@ ctlScrollbar::ctlScrollbar(QWidget *parent)
     void ctlScrollbar::set##Name(Type v)                                                           \
     {                                                                                              \
         m_##Name = v;                                                                              \
+        emit PropertyChanged(QStringLiteral(#Name));                                               \
         RedrawScrollbar();                                                                         \
     }
 
@@ -157,18 +158,21 @@ KW_SCROLL_SETTER(TrackColor, OleColor)
 void ctlScrollbar::setMin(double v)
 {
     m_pos.Min = v;
+    emit PropertyChanged(QStringLiteral("Min"));
     RedrawScrollbar();
 }
 
 void ctlScrollbar::setMax(double v)
 {
     m_pos.Max = v;
+    emit PropertyChanged(QStringLiteral("Max"));
     RedrawScrollbar();
 }
 
 void ctlScrollbar::setValue(double v)
 {
     m_pos.setValue(v);
+    emit PropertyChanged(QStringLiteral("Value"));
     RedrawScrollbar();
 }
 
@@ -180,6 +184,7 @@ qint16 ctlScrollbar::SmallChange() const
 void ctlScrollbar::setSmallChange(qint16 v)
 {
     m_SmallChange = v;
+    emit PropertyChanged(QStringLiteral("SmallChange"));
     RedrawScrollbar();
 }
 
@@ -191,6 +196,7 @@ qint16 ctlScrollbar::LargeChange() const
 void ctlScrollbar::setLargeChange(qint16 v)
 {
     m_LargeChange = v;
+    emit PropertyChanged(QStringLiteral("LargeChange"));
     RedrawScrollbar();
 }
 

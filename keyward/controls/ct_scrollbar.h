@@ -117,6 +117,8 @@ public:
 signals:
     void Scroll();
     void Change();
+    // A design value changed (for the host's saving).
+    void PropertyChanged(const QString &name);
 
 protected:
     void resizeEvent(QResizeEvent *) override;

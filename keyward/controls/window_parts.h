@@ -4,9 +4,11 @@
 #include "keyward/controls/pelk_button.h"
 #include "keyward/controls/theme_icon.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -41,4 +43,18 @@ inline Pelk_Button *pictureButton(QWidget *parent, const char *name, const QStri
     b->setCaption(caption);
     b->setPicture(themeIcon(QString::fromLatin1(icon)));
     return b;
+}
+
+// Centres a window on the screen its owner stands on (the primary screen without an owner).
+// Moving it before it is first shown keeps a dialog from centring itself on its owner.
+inline void centreOnScreen(QWidget &w)
+{
+    QScreen *screen = w.parentWidget() ? w.parentWidget()->screen() : w.screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect r = w.frameGeometry();
+    r.moveCenter(screen->availableGeometry().center());
+    w.move(r.topLeft());
 }

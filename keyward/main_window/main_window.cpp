@@ -228,7 +228,7 @@ void Main::buildMenus()
     connect(About, &QAction::triggered, this, &Main::About_Click);
 
     // The popup of the "Event Log" button.
-    menu_event_log = menu(this, "menu_event_log", QStringLiteral("Event Log"));
+    menu_event_log = menu(this, "menu_event_log", QStringLiteral("EventLog"));
     bar->addMenu(menu_event_log);
     menu_event_log->menuAction()->setVisible(false);
     static const char *const names[8] = {"event1", "event2", "event3", "event4",

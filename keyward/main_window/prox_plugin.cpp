@@ -14,7 +14,9 @@ bool start(const QString &programFolder)
     const QString program =
         QDir(programFolder)
             .filePath(QStringLiteral("plugins/") + executableName(QStringLiteral("proxc")));
-    if (!QFileInfo::exists(program))
+    // Only a file that can be started counts: a folder of that name is no plug-in.
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable())
         return false;
     QProcess::startDetached(program, {}, programFolder);
     return true;

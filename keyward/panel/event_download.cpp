@@ -4,6 +4,7 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/panel/event_descriptions.h"
 #include "keyward/panel/event_log_window.h"
 #include "keyward/panel/reply_parser.h"
@@ -96,6 +97,7 @@ rec_events::rec_events(EventLogHost &host)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(twips(4995), twips(3090));
+    centreOnScreen(*this);
 
     const auto label = [this](const char *name, const QString &text) {
         auto *l = new QLabel(text, this);

@@ -2,6 +2,7 @@
 
 #include "keyward/controls/pelk_button.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -15,6 +16,7 @@ show_log::show_log(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(twips(11265), twips(8295));
+    centreOnScreen(*this);
 
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));

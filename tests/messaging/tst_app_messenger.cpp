@@ -2,6 +2,7 @@
 // prox-card plug-in contract against the fake plug-in started from a program folder.
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/startup/app_messenger.h"
+#include "keyward/startup/executable_name.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"
 #include "tests/support/postwick2.h"
@@ -68,6 +69,31 @@ private slots:
         sender.send(QStringLiteral("KW"), QStringLiteral("again"));
         QTRY_COMPARE(mainSpy.count(), 2);
         QVERIFY(unregisterPostwick2ForTests());
+    }
+
+    // Only a file that can be started counts as the plug-in.
+    void onlyAProgramIsStarted_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("a folder named proxc") << "folder";
+        QTest::newRow("a file that cannot be started") << "plain file";
+    }
+    void onlyAProgramIsStarted()
+    {
+        QFETCH(QString, what);
+        TestProgramFolder folder;
+        const QString plugin = folder.file("plugins/" + executableName("proxc"));
+        if (what == "folder") {
+            QVERIFY(QDir().mkpath(plugin));
+        } else if (what == "plain file") {
+            QFile f(plugin);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n");
+            f.close();
+            QVERIFY(QFile::setPermissions(plugin, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        QVERIFY(!prox::start(folder.path()));
     }
 
     void proxPlugin()

@@ -27,6 +27,7 @@ QWidget *boxListSection()
         list->BoxNew();
     }
     list->Selected(1);
+    list->setObjectName("boxList");
     holder->setFixedSize(list->size());
     layout->addWidget(holder);
     return box;

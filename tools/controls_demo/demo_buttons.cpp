@@ -35,10 +35,12 @@ QWidget *buttonSection()
         b->setPictureDisabled(demoIcon(Qt::gray));
         b->setCaption(names[s]);
         b->setState(short(s));
+        b->setObjectName(QStringLiteral("state%1").arg(s));
         b->setFixedWidth(150);
         grid->addWidget(b, 1 + s, 0);
     }
     auto *check = new Pelk_Button;
+    check->setObjectName("check");
     check->setIsCheckButton(true);
     check->setCaption("Check button");
     check->setPicture(demoIcon(Qt::blue));
@@ -47,6 +49,7 @@ QWidget *buttonSection()
     auto *on = new Pelk_Button;
     // The caption first: a button showing a pressed face redraws only when its state changes.
     on->setCaption("Check button, on");
+    on->setObjectName("checkOn");
     on->setIsCheckButton(true);
     on->setValue(1);
     on->setFixedWidth(150);
@@ -55,17 +58,20 @@ QWidget *buttonSection()
     disabled->setCaption("Enabled False");
     disabled->setPicture(demoIcon(Qt::red));
     disabled->setEnabled(false);
+    disabled->setObjectName("disabled");
     disabled->setFixedWidth(150);
     grid->addWidget(disabled, 3, 1);
     auto *wide = new Pelk_Button;
     wide->setCaption("Wider than its face");
     wide->setState(1);
+    wide->setObjectName("wide");
     wide->setFixedWidth(200);
     grid->addWidget(wide, 4, 1);
     auto *live = new Pelk_Button;
     live->setCaption("Try me");
     live->setPicture(demoIcon(Qt::darkYellow));
     live->setToolTip("A push button");
+    live->setObjectName("live");
     live->setFixedWidth(150);
     grid->addWidget(live, 5, 1);
     auto *clicks = new QLabel("0 clicks");

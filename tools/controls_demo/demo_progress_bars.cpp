@@ -37,6 +37,7 @@ QWidget *progressBarSection()
         if (s == 8)
             bar->setImage(patternPicture());
         bar->setScrolling(s);
+        bar->setObjectName(QStringLiteral("style%1").arg(s));
         bar->setShowText(true);
         bar->setValue(15 + 8 * s);
         grid->addWidget(new QLabel(styles[s]), 1 + s, 0);
@@ -46,6 +47,7 @@ QWidget *progressBarSection()
     auto *metal2 = new ucProgressBar;
     metal2->setFixedSize(220, 20);
     metal2->setScrolling(9);
+    metal2->setObjectName("metal2");
     metal2->setColor(rgbColour(64, 0, 0));
     metal2->setColor2(rgbColour(0, 0, 192));
     metal2->setDoubleValOnMetal(true);
@@ -56,6 +58,7 @@ QWidget *progressBarSection()
     auto *xp = new XP_ProgressBar;
     xp->setFixedSize(220, 20);
     xp->setScrolling(9);
+    xp->setObjectName("xp");
     xp->setShowText(true);
     xp->setValue(55);
     grid->addWidget(new QLabel("XP_ProgressBar, 9"), 12, 0);
@@ -69,6 +72,7 @@ QWidget *progressBarSection()
         bar->setFixedSize(20, 150);
         bar->setOrientation(1);
         bar->setScrolling(s);
+        bar->setObjectName(QStringLiteral("vertical%1").arg(s));
         bar->setColor(rgbColour(0, 0, 160));
         bar->setValue(60);
         row->addWidget(bar);

@@ -41,6 +41,7 @@ QWidget *scrollBarSection()
         bar->setFixedSize(17, 140);
         bar->setStateNormal(s);
         bar->setValue(s * 15);
+        bar->setObjectName(QStringLiteral("edge%1").arg(s));
         grid->addWidget(bar, 1, s);
     }
     auto *pictured = new ctlScrollbar;
@@ -52,16 +53,19 @@ QWidget *scrollBarSection()
     pictured->setUsePictureDown(true);
     pictured->setUsePictureThumb(true);
     pictured->setValue(40);
+    pictured->setObjectName("pictured");
     grid->addWidget(pictured, 1, 7);
     auto *tiled = new ctlScrollbar;
     tiled->setFixedSize(17, 140);
     tiled->setBackgroundPicture(tile());
     tiled->setValue(70);
+    tiled->setObjectName("tiled");
     grid->addWidget(tiled, 1, 8);
     auto *coloured = new ctlScrollbar;
     coloured->setFixedSize(17, 140);
     coloured->setTrackColor(rgbColour(64, 0, 0));
     coloured->setValue(100);
+    coloured->setObjectName("coloured");
     grid->addWidget(coloured, 1, 9);
     for (int s = 0; s < 3; ++s) {
         auto *bar = new ctlScrollbar;
@@ -69,6 +73,7 @@ QWidget *scrollBarSection()
         bar->setFixedSize(220, 17);
         bar->setStateNormal(s);
         bar->setValue(30 * s);
+        bar->setObjectName(QStringLiteral("horizontal%1").arg(s));
         grid->addWidget(bar, 2 + s, 0, 1, 10);
     }
     return box;

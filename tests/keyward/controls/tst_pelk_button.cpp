@@ -1,7 +1,10 @@
 #include "keyward/controls/pelk_button.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -301,6 +304,116 @@ private slots:
         QTest::mouseMove(button, outside);
         QVERIFY(QWidget::mouseGrabber() != button);
         QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+    }
+
+    // The icon and the caption have no windows of their own: input over them is the button's,
+    // delivered through the window as a person's pointer would be.
+    void inputOverTheCaptionAndTheIcon_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("caption") << "Label1";
+        QTest::newRow("icon") << "Image1";
+    }
+    void inputOverTheCaptionAndTheIcon()
+    {
+        QFETCH(QString, part);
+        QPixmap icon(16, 16);
+        icon.fill(Qt::red);
+        button->setPicture(icon);
+        button->setCaption("Close");
+        QWidget *w = button->findChild<QWidget *>(part);
+        QVERIFY(w && !w->size().isEmpty());
+        const QPoint onPart = w->geometry().center();
+        const QPoint inWindow = button->mapTo(host, onPart);
+        QCOMPARE(host->childAt(inWindow), button);
+        QSignalSpy down(button, &Pelk_Button::MouseDown);
+        QSignalSpy move(button, &Pelk_Button::MouseMove);
+        QSignalSpy up(button, &Pelk_Button::MouseUp);
+        QSignalSpy click(button, &Pelk_Button::Click);
+        QWindow *window = host->windowHandle();
+        QTest::mouseMove(window, inWindow);
+        QCOMPARE(button->State(), short(1)); // over the button
+        QCOMPARE(move.count(), 1);
+        QCOMPARE(move.at(0).at(2).toFloat(), float(onPart.x() * 15));
+        QTest::mousePress(window, Qt::LeftButton, {}, inWindow);
+        QCOMPARE(button->State(), short(2));
+        QCOMPARE(down.count(), 1);
+        QCOMPARE(down.at(0).at(3).toFloat(), float(onPart.y() * 15));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+        QCOMPARE(up.count(), 1);
+        QCOMPARE(click.count(), 1);
+        QCOMPARE(button->State(), short(0));
+    }
+
+    // MouseMove carries the buttons held, the shift state and the position in twips.
+    void mouseMoveArguments_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("shift");
+        QTest::newRow("nothing held") << int(Qt::NoButton) << int(Qt::NoModifier) << 0 << 0;
+        QTest::newRow("left, shift") << int(Qt::LeftButton) << int(Qt::ShiftModifier) << 1 << 1;
+        QTest::newRow("right, ctrl") << int(Qt::RightButton) << int(Qt::ControlModifier) << 2 << 2;
+        QTest::newRow("middle, alt") << int(Qt::MiddleButton) << int(Qt::AltModifier) << 4 << 4;
+        QTest::newRow("left and right, shift and ctrl")
+            << int(Qt::LeftButton | Qt::RightButton) << int(Qt::ShiftModifier | Qt::ControlModifier)
+            << 3 << 3;
+    }
+    void mouseMoveArguments()
+    {
+        QFETCH(int, held);
+        QFETCH(int, modifiers);
+        QFETCH(int, button);
+        QFETCH(int, shift);
+        QSignalSpy move(this->button, &Pelk_Button::MouseMove);
+        const QPoint at(33, 7);
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), this->button->mapToGlobal(QPointF(at)),
+                      Qt::NoButton, Qt::MouseButtons(held), Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(this->button, &e);
+        QCOMPARE(move.count(), 1);
+        QCOMPARE(move.at(0).at(0).toInt(), button);
+        QCOMPARE(move.at(0).at(1).toInt(), shift);
+        QCOMPARE(move.at(0).at(2).toFloat(), 33.0f * 15);
+        QCOMPARE(move.at(0).at(3).toFloat(), 7.0f * 15);
+    }
+
+    // The caption is drawn black, or grey (128, 128, 128) while disabled, in every state.
+    void captionColourInPixels_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QRgb>("ink");
+        for (int state : {0, 1, 2}) {
+            QTest::addRow("enabled, state %d", state) << true << state << QRgb(0x000000);
+            QTest::addRow("disabled, state %d", state) << false << state << QRgb(0x808080);
+        }
+    }
+    void captionColourInPixels()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, state);
+        QFETCH(QRgb, ink);
+        button->setCaption("Delete User");
+        button->setState(short(state));
+        button->setEnabled(enabled);
+        auto *label = button->findChild<QLabel *>("Label1");
+        const QImage img = button->grab().toImage();
+        // Full strokes take the ink exactly, edges blend it with the face; nothing is darker.
+        int inked = 0;
+        const QRect r = label->geometry().intersected(img.rect());
+        QVERIFY(r.width() > 20);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (y == 1 || y == 21) // the navy frame's lines
+                continue;
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb c = img.pixel(x, y) & 0xFFFFFF;
+                inked += c == ink;
+                if (qGray(c) < qGray(ink))
+                    QFAIL(qPrintable(QString("(%1, %2) is %3").arg(x).arg(y).arg(c, 6, 16)));
+            }
+        }
+        QVERIFY(inked > 3);
     }
 
     void savesOnlyChangedValues()

@@ -17,7 +17,50 @@ QImage drawn(ProgressBarCore &bar)
 constexpr QRgb kWhite = 0xFFFFFF;
 constexpr QRgb kGreen = 0x00C000; // RGB(0, 192, 0)
 
+QRgb rgbOf(OleColor c)
+{
+    return qRgb(redOf(c), greenOf(c), blueOf(c)) & 0xFFFFFF;
+}
+
+// Line i of a gradient of n + 1 lines from `first` to `last`: each channel steps by
+// (last - first) / n in single precision and is rounded half to even.
+QRgb gradientLine(OleColor first, OleColor last, int n, int i)
+{
+    const auto channel = [&](int a, int b) {
+        const float step = float(b - a) / float(n);
+        return roundHalfEven(a + step * i);
+    };
+    return qRgb(channel(redOf(first), redOf(last)), channel(greenOf(first), greenOf(last)),
+                channel(blueOf(first), blueOf(last))) &
+           0xFFFFFF;
+}
+
+// One expected pixel of a drawing style.
+struct Px
+{
+    int x, y;
+    QRgb rgb;
+};
+
+// The set-up of one bar; colours are the bar's Color and Color2.
+struct BarSetup
+{
+    QSize size{200, 20};
+    int style = 1;
+    int orientation = 0;
+    int value = 50;
+    OleColor colour = rgbColour(0, 0, 192);
+    int brushStyle = 0;
+    bool picture = false; // a solid red picture for the pattern style
+    bool doubleVal = false;
+    int value2 = 0;
+    OleColor colour2 = rgbColour(0, 0, 255);
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(BarSetup)
+Q_DECLARE_METATYPE(QList<Px>)
 
 class TestProgressBar : public QObject
 {
@@ -236,20 +279,225 @@ private slots:
         QCOMPARE(px(img, 98, 10), qRgb(redOf(fill), greenOf(fill), blueOf(fill)) & 0xFFFFFF);
     }
 
-    // The dark style's caption is silver over the empty track and light over the bar.
+    // Styles, orientations and the second value, each by pixels that its drawing rule fixes.
+    void stylePixels_data()
+    {
+        QTest::addColumn<BarSetup>("setup");
+        QTest::addColumn<QList<Px>>("pixels");
+        const OleColor blue = rgbColour(0, 0, 192);
+        const auto L = [](OleColor c, int a) { return rgbOf(LightenColor(c, a)); };
+
+        {
+            // Searching..: P 50 on 200 x 20 ends the bar at 103; blocks k = 0, 1, 2 start at
+            // 103 + 12 k - 22.5, rounded half to even: 80, 92, 104, ten columns each, the first
+            // lightest, rows 3 to 17.
+            BarSetup b;
+            b.style = 2;
+            QList<Px> px;
+            const int starts[] = {80, 92, 104};
+            for (int k = 0; k < 3; ++k) {
+                px << Px{starts[k], 10, L(blue, 220 - 40 * k)}
+                   << Px{starts[k] + 9, 10, L(blue, 200 - 40 * k)}
+                   << Px{starts[k], 3, L(blue, 220 - 40 * k)}
+                   << Px{starts[k], 17, L(blue, 220 - 40 * k)} << Px{starts[k] + 10, 10, kWhite};
+            }
+            px << Px{79, 10, kWhite} << Px{114, 10, kWhite} << Px{90, 18, 0xEFEFEF};
+            QTest::newRow("2 searching, P 50") << b << px;
+        }
+        {
+            // At P 0 all three blocks lie left of the track.
+            BarSetup b;
+            b.style = 2;
+            b.value = 0;
+            QList<Px> px;
+            for (int x = 3; x < 197; x += 7)
+                px << Px{x, 10, kWhite};
+            QTest::newRow("2 searching, P 0") << b << px;
+        }
+        {
+            // Etched edge; gradient from column 2 to 98 + 2, rows 2 to 16, lightest at its end.
+            BarSetup b;
+            b.style = 4;
+            QTest::newRow("4 etched")
+                << b
+                << QList<Px>{
+                       {2, 10, L(blue, 140)},
+                       {2, 2, L(blue, 140)},
+                       {2, 16, L(blue, 140)},
+                       {100, 10, L(blue, 200)},
+                       {51, 10,
+                        gradientLine(LightenColor(blue, 140), LightenColor(blue, 200), 98, 49)},
+                       {101, 10, kWhite},
+                       {50, 17, kWhite},
+                       {150, 10, kWhite}};
+        }
+        {
+            // Bump edge; hatched fill (2, 2) to (99, 18): horizontal lines in Color on the
+            // lightened ground; 50 / 101 x 200 = 99.
+            BarSetup b;
+            b.style = 7;
+            QList<Px> px{{99, 10, kWhite}, {150, 10, kWhite}};
+            QTest::newRow("7 hatched") << b << px;
+        }
+        {
+            // Sunken outer edge only; the picture fills (2, 2), 99 wide and 16 high.
+            BarSetup b;
+            b.style = 8;
+            b.picture = true;
+            QTest::newRow("8 pattern")
+                << b << QList<Px>{{2, 2, 0xFF0000},  {100, 10, 0xFF0000}, {2, 17, 0xFF0000},
+                                  {101, 10, kWhite}, {50, 18, kWhite},    {50, 1, kWhite},
+                                  {1, 10, kWhite}};
+        }
+        {
+            BarSetup b;
+            b.style = 8;
+            QTest::newRow("8 pattern without a picture")
+                << b << QList<Px>{{2, 2, kWhite}, {50, 10, kWhite}, {100, 10, kWhite}};
+        }
+        {
+            // Vertical tube on 20 x 200 at P 50: the bar's top at 98; a gradient over
+            // columns 4 to 8, solid from 9, a mirrored gradient over columns 12 to 16.
+            BarSetup b;
+            b.size = QSize(20, 200);
+            b.orientation = 1;
+            QTest::newRow("1 vertical")
+                << b << QList<Px>{{4, 150, L(blue, 150)},  {8, 150, rgbOf(blue)},
+                                  {10, 150, rgbOf(blue)},  {12, 150, rgbOf(blue)},
+                                  {16, 150, L(blue, 150)}, {10, 98, rgbOf(blue)},
+                                  {10, 97, kWhite},        {10, 50, kWhite}};
+        }
+        {
+            // Metal with two values: Value2 150 is not capped and runs to the right edge in the
+            // lower part (rows 10 on); Value 50 fills the upper part, rows 2 to 10, to 98.
+            BarSetup b;
+            b.style = 9;
+            b.colour = rgbColour(0, 192, 0);
+            b.doubleVal = true;
+            b.value2 = 150;
+            const OleColor c = b.colour, c2 = b.colour2;
+            const OleColor upperFirst = LightenColor(c, 150), upperLast = BlendColor(c, 0, 200);
+            const QRgb second = gradientLine(LightenColor(c2, 170), c2, 10, 2); // row 12
+            QTest::newRow("9 metal, two values")
+                << b
+                << QList<Px>{{50, 12, second},
+                             {150, 12, second},
+                             {197, 12, second},
+                             {50, 5, gradientLine(upperFirst, upperLast, 8, 3)},
+                             {97, 10, gradientLine(upperFirst, upperLast, 8, 8)},
+                             {150, 5, gradientLine(0xFFFFFF, rgbColour(192, 192, 192), 8, 3)}};
+        }
+        {
+            // Without DoubleValOnMetal the second value draws nothing.
+            BarSetup b;
+            b.style = 9;
+            b.colour = rgbColour(0, 192, 0);
+            b.value2 = 150;
+            QTest::newRow("9 metal, Value2 ignored")
+                << b << QList<Px>{{150, 12, 0xC0C0C0}, {197, 12, kWhite}};
+        }
+    }
+    void stylePixels()
+    {
+        QFETCH(BarSetup, setup);
+        QFETCH(QList<Px>, pixels);
+        ucProgressBar bar;
+        bar.resize(setup.size);
+        bar.setColor(setup.colour);
+        bar.setColor2(setup.colour2);
+        bar.setBrushStyle(setup.brushStyle);
+        if (setup.picture) {
+            QPixmap red(8, 8);
+            red.fill(Qt::red);
+            bar.setImage(red);
+        }
+        bar.setOrientation(setup.orientation);
+        bar.setScrolling(setup.style);
+        bar.setDoubleValOnMetal(setup.doubleVal);
+        QVERIFY(bar.setValue2(setup.value2));
+        QVERIFY(bar.setValue(setup.value));
+        const QImage img = drawn(bar);
+        for (const Px &p : pixels) {
+            if (px(img, p.x, p.y) != p.rgb)
+                QFAIL(qPrintable(QString("pixel (%1, %2) is %3, expected %4")
+                                     .arg(p.x)
+                                     .arg(p.y)
+                                     .arg(px(img, p.x, p.y), 6, 16, QChar('0'))
+                                     .arg(p.rgb, 6, 16, QChar('0'))));
+        }
+    }
+
+    // The hatch: only Color and its lightened ground inside the bar, lines along the hatch's
+    // direction.
+    void hatchedFill()
+    {
+        for (int brush : {0, 1}) {
+            ucProgressBar bar;
+            bar.resize(200, 20);
+            const OleColor c = rgbColour(0, 0, 192);
+            bar.setColor(c);
+            bar.setBrushStyle(brush);
+            bar.setScrolling(7);
+            bar.setValue(50);
+            const QImage img = drawn(bar);
+            const QRgb line = rgbOf(c), ground = rgbOf(LightenColor(c, 140));
+            QSet<QRgb> seen;
+            for (int y = 2; y < 18; ++y)
+                for (int x = 2; x < 99; ++x)
+                    seen << px(img, x, y);
+            QCOMPARE(seen, (QSet<QRgb>{line, ground}));
+            // Horizontal hatch: a row is all one colour; vertical: a column is.
+            for (int k = 3; k < 17; ++k) {
+                const QRgb first = brush == 0 ? px(img, 2, k) : px(img, k * 5, 2);
+                for (int j = 2; j < (brush == 0 ? 99 : 18); ++j)
+                    QCOMPARE(brush == 0 ? px(img, j, k) : px(img, k * 5, j), first);
+            }
+        }
+    }
+
+    // Orientation changes only styles 0 to 2.
+    void orientationLeavesOtherStyles()
+    {
+        for (int style : {3, 4, 5, 6, 7, 9}) {
+            QImage images[2];
+            for (int o : {0, 1}) {
+                ucProgressBar bar;
+                bar.resize(100, 20);
+                bar.setColor(rgbColour(0, 128, 0));
+                bar.setScrolling(style);
+                bar.setOrientation(o);
+                bar.setValue(60);
+                images[o] = drawn(bar);
+            }
+            QCOMPARE(images[1], images[0]);
+        }
+    }
+
+    // The dark styles' caption: over the empty track silver (6) or black (9), over the filled
+    // bar light (6) or white (9); part over each at P 50, split where the fill ends.
     void darkCaptionColours_data()
     {
+        QTest::addColumn<int>("style");
         QTest::addColumn<int>("value");
-        QTest::newRow("empty") << 0;
-        QTest::newRow("full") << 100;
+        QTest::addColumn<QRgb>("onTrack");
+        QTest::addColumn<QRgb>("onBar");
+        const QRgb light = rgbOf(LightenColor(rgbColour(0, 0, 255), 80));
+        QTest::newRow("6 empty") << 6 << 0 << QRgb(0xC0C0C0) << light;
+        QTest::newRow("6 full") << 6 << 100 << QRgb(0xC0C0C0) << light;
+        QTest::newRow("9 empty") << 9 << 0 << QRgb(0x000000) << kWhite;
+        QTest::newRow("9 half") << 9 << 50 << QRgb(0x000000) << kWhite;
+        QTest::newRow("9 full") << 9 << 100 << QRgb(0x000000) << kWhite;
     }
     void darkCaptionColours()
     {
+        QFETCH(int, style);
         QFETCH(int, value);
+        QFETCH(QRgb, onTrack);
+        QFETCH(QRgb, onBar);
         ucProgressBar bar;
         bar.resize(200, 24);
         bar.setColor(rgbColour(0, 0, 255));
-        bar.setScrolling(6);
+        bar.setScrolling(style);
         bar.setShowText(true);
         QFont big = bar.Font();
         big.setPixelSize(16);
@@ -258,15 +506,25 @@ private slots:
         bar.setFont(big);
         bar.setValue(value);
         const QImage img = drawn(bar);
-        const OleColor light = LightenColor(rgbColour(0, 0, 255), 80);
-        const QRgb want = value == 0
-                              ? QRgb(0xC0C0C0)
-                              : (qRgb(redOf(light), greenOf(light), blueOf(light)) & 0xFFFFFF);
-        int hits = 0;
-        for (int y = 0; y < 24; ++y)
-            for (int x = 60; x < 140; ++x)
-                hits += px(img, x, y) == want;
-        QVERIFY(hits > 10);
+        const int fill = 2 * value; // P / 100 x W
+        int trackHits = 0, barHits = 0;
+        // Rows 3 on: the metal track's top row is white itself.
+        for (int y = 3; y < 21; ++y)
+            for (int x = 60; x < 140; ++x) {
+                const QRgb c = px(img, x, y);
+                if (c == onTrack) {
+                    ++trackHits;
+                    if (x < fill)
+                        QFAIL(qPrintable(QString("track colour over the bar at %1").arg(x)));
+                }
+                if (c == onBar) {
+                    ++barHits;
+                    if (x >= fill)
+                        QFAIL(qPrintable(QString("bar colour over the track at %1").arg(x)));
+                }
+            }
+        QCOMPARE(trackHits > 5, value < 100);
+        QCOMPARE(barHits > 5, value > 0);
     }
 
     void darkStyleDrawsOnBlack()

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
+
 namespace {
 
 // A vertical bar 17 x 200: arrows of 17, a track of 166 and a free length of 149, so with
@@ -98,6 +100,51 @@ private slots:
         QCOMPARE(copy.StateDown(), 3);
         QCOMPARE(copy.SmallChange(), qint16(300));
         QCOMPARE(copy.ThumbButtonHover().size(), QSize(4, 4));
+    }
+
+    void everySetterMarksItsPropertyChanged()
+    {
+        ctlScrollbar sb;
+        QSignalSpy changed(&sb, &ctlScrollbar::PropertyChanged);
+        const QPixmap pic(4, 4);
+        const QList<std::pair<QString, std::function<void()>>> setters = {
+            {"Orientation", [&] { sb.setOrientation(0); }},
+            {"BackgroundPicture", [&] { sb.setBackgroundPicture(pic); }},
+            {"UsePictureUp", [&] { sb.setUsePictureUp(false); }},
+            {"UsePictureDown", [&] { sb.setUsePictureDown(false); }},
+            {"UsePictureThumb", [&] { sb.setUsePictureThumb(false); }},
+            {"UpButtonNormal", [&] { sb.setUpButtonNormal(pic); }},
+            {"UpButtonHover", [&] { sb.setUpButtonHover(pic); }},
+            {"UpButtonDown", [&] { sb.setUpButtonDown(pic); }},
+            {"DownButtonNormal", [&] { sb.setDownButtonNormal(pic); }},
+            {"DownButtonHover", [&] { sb.setDownButtonHover(pic); }},
+            {"DownButtonDown", [&] { sb.setDownButtonDown(pic); }},
+            {"ThumbButtonNormal", [&] { sb.setThumbButtonNormal(pic); }},
+            {"ThumbButtonHover", [&] { sb.setThumbButtonHover(pic); }},
+            {"ThumbButtonDown", [&] { sb.setThumbButtonDown(pic); }},
+            {"StateOver", [&] { sb.setStateOver(2); }},
+            {"StateNormal", [&] { sb.setStateNormal(2); }},
+            {"StateDown", [&] { sb.setStateDown(2); }},
+            {"Value", [&] { sb.setValue(5); }},
+            {"Min", [&] { sb.setMin(0); }},
+            {"Max", [&] { sb.setMax(50); }},
+            {"SmallChange", [&] { sb.setSmallChange(2); }},
+            {"LargeChange", [&] { sb.setLargeChange(20); }},
+            {"TrackColor", [&] { sb.setTrackColor(0xFFu); }},
+        };
+        for (const auto &[name, set] : setters) {
+            changed.clear();
+            set(); // also when the value stays the same
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(changed.at(0).at(0).toString(), name);
+        }
+        // Loading and the refresh's own value update mark nothing.
+        changed.clear();
+        PropertyStore bag;
+        bag.writeAlways("Max", 300.0);
+        sb.load(bag);
+        sb.RedrawScrollbar();
+        QCOMPARE(changed.count(), 0);
     }
 
     void changesAreWholeNumbersRoundedHalfToEven()
@@ -316,6 +363,28 @@ private slots:
         b.release(b.track, QPoint(60, 160)); // away from the track: no final step
         QCOMPARE(change.count(), changes);
         QVERIFY(!b.timer("tmDn2")->isActive());
+    }
+
+    void heldTrackBeforeTheThumbPagesBackWithChangeOnEveryTick()
+    {
+        Bar b;
+        QCOMPARE(b.timer("tmUp2")->interval(), 100);
+        b.sb->setLargeChange(40);
+        b.sb->setValue(149); // thumb at 149..166
+        QList<double> seen;
+        connect(b.sb, &ctlScrollbar::Change, b.sb, [&] { seen << b.sb->thumbPosition(); });
+        b.press(b.track, QPoint(8, 10));
+        QCOMPARE(seen.size(), 0); // nothing on the press
+        // 109, 69, 29, then clamped at 0, where the thumb covers the pointer and paging stops.
+        QTRY_COMPARE(b.sb->Value(), 0.0);
+        QCOMPARE(seen, (QList<double>{109, 69, 29, 0}));
+        QSignalSpy tick(b.timer("tmUp2"), &QTimer::timeout);
+        QVERIFY(tick.wait(1000));
+        QCOMPARE(seen.size(), 4);
+        // Released over the thumb: the track is not under the pointer, no final step.
+        b.release(b.track, QPoint(8, 10));
+        QCOMPARE(seen.size(), 4);
+        QVERIFY(!b.timer("tmUp2")->isActive());
     }
 
     void heldTrackPausesWhileTheThumbIsUnderThePointer()

@@ -233,6 +233,76 @@ private slots:
         QCOMPARE(s.image("Picture1").pixelColor(3, 3), toQColor(0x8000000F, s.sb->palette()));
     }
 
+    void thumbAndDownArrowFromPictures()
+    {
+        Shown s(0); // 17 x 200
+        s.sb->setThumbButtonNormal(solid(17, 30, Qt::red));
+        s.sb->setThumbButtonHover(solid(17, 30, Qt::green));
+        s.sb->setThumbButtonDown(solid(17, 30, Qt::blue));
+        s.sb->setDownButtonNormal(solid(17, 24, Qt::cyan));
+        s.sb->setDownButtonHover(solid(17, 24, Qt::magenta));
+        s.sb->setDownButtonDown(solid(17, 24, Qt::yellow));
+        s.sb->setUsePictureThumb(true);
+        s.sb->setUsePictureDown(true);
+        QWidget *thumb = s.part("Picture2");
+        QWidget *down = s.part("Picture3");
+        QCOMPARE(thumb->size(), QSize(17, 30));
+        QCOMPARE(down->geometry(), QRect(0, 176, 17, 24));
+        QCOMPARE(s.part("Picture4")->geometry(), QRect(0, 17, 17, 159));
+        // Pictures only: no glyph, no edge.
+        QCOMPARE(s.image("Picture2").pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(s.image("Picture3").pixelColor(8, 8), QColor(Qt::cyan));
+        QCOMPARE(s.image("Picture3").pixelColor(0, 23), QColor(Qt::cyan));
+
+        struct Case
+        {
+            const char *part;
+            const char *watcher;
+            QColor hover, pressed, normal;
+        };
+        for (const Case &c : {Case{"Picture2", "Tracking2", Qt::green, Qt::blue, Qt::red},
+                              Case{"Picture3", "Tracking3", Qt::magenta, Qt::yellow, Qt::cyan}}) {
+            QWidget *w = s.part(c.part);
+            QTimer *watcher = s.sb->findChild<QTimer *>(c.watcher);
+            QVERIFY(!watcher->isActive());
+            QCursor::setPos(w->mapToGlobal(QPoint(8, 8)));
+            QTest::mouseMove(w, QPoint(8, 8));
+            QCOMPARE(s.image(c.part).pixelColor(8, 8), c.hover);
+            QVERIFY(watcher->isActive());
+            // Still over it: the watcher keeps watching and redraws nothing.
+            QTest::qWait(20);
+            QVERIFY(watcher->isActive());
+            QCOMPARE(s.image(c.part).pixelColor(8, 8), c.hover);
+            // Leaving: one tick draws it normal, then the watcher stops.
+            QCursor::setPos(s.window.mapToGlobal(QPoint(250, 250)));
+            QTRY_VERIFY(!watcher->isActive());
+            QCOMPARE(s.image(c.part).pixelColor(8, 8), c.normal);
+
+            s.pressOn(c.part);
+            QCOMPARE(s.image(c.part).pixelColor(8, 8), c.pressed);
+            QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(8, 8));
+            QCursor::setPos(s.window.mapToGlobal(QPoint(250, 250)));
+            QTRY_VERIFY(!watcher->isActive());
+        }
+    }
+
+    void horizontalTrackEdgeLines()
+    {
+        Shown s(1, QSize(200, 17)); // track 166 x 17, thumb at its left
+        s.sb->setTrackColor(rgbColour(0, 0, 255));
+        const QImage t = s.part("Picture4")->grab().toImage();
+        QCOMPARE(t.size(), QSize(166, 17));
+        const QColor shadow = toQColor(kSystemButtonShadow, s.sb->palette());
+        for (int x : {17, 100, 165}) {
+            QCOMPARE(t.pixelColor(x, 0), shadow);
+            QCOMPARE(t.pixelColor(x, 16), shadow);
+            QCOMPARE(t.pixelColor(x, 1), QColor(Qt::blue));
+            QCOMPARE(t.pixelColor(x, 15), QColor(Qt::blue));
+        }
+        // No lines across the axis at the track's ends.
+        QCOMPARE(t.pixelColor(165, 8), QColor(Qt::blue));
+    }
+
     void trackColourEdgesAndTiles()
     {
         Shown s(0, QSize(17, 134)); // track 17 x 100

@@ -5,6 +5,7 @@
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
+#include "tests/support/message_picture.h"
 #include "tests/support/program_folder.h"
 
 #include <QDir>
@@ -91,20 +92,6 @@ struct Shown
     QString text;
     MessagePicture picture = MessagePicture::Warning;
 };
-
-inline MessagePicture pictureOf(message &m)
-{
-    const QImage shown = m.Image1->pixmap().toImage();
-    if (!shown.isNull()) {
-        if (shown == m.Image2->pixmap().toImage())
-            return MessagePicture::Stop;
-        if (shown == m.Image4->pixmap().toImage())
-            return MessagePicture::Cross;
-        if (shown == m.Image5->pixmap().toImage())
-            return MessagePicture::Tick;
-    }
-    return MessagePicture::Warning;
-}
 
 // Presses "OK" on every message window that shows while it lives, and records them.
 class MessageHand : public QObject

@@ -6,6 +6,8 @@
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/executable_name.h"
 #include "keyward/startup/login_window.h"
+#include "platform/registry/registry.h"
+#include "platform/winmsg/winmsg.h"
 #include "tests/keyward/main_window/tst_main_fixture.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/postwick2.h"
@@ -252,6 +254,63 @@ private slots:
         QCOMPARE(s.ended, 1);
         QCOMPARE(logTexts(s.folder).count("Software Closed"), 1);
         QVERIFY(plugin.waitForFinished(15000));
+    }
+
+    // Every way out of the program, and what a plug-in running beside it hears of it.
+    void endingTellsThePlugin_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("exitSent");
+        QTest::newRow("login window Cancel") << "login cancel" << true;
+        QTest::newRow("login window closed") << "login close" << true;
+        QTest::newRow("File > Exit") << "exit" << true;
+        QTest::newRow("main window closed") << "main close" << true;
+        QTest::newRow("Check for Updates") << "updates" << false;
+    }
+    void endingTellsThePlugin()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, exitSent);
+        Setup s;
+        QProcess plugin;
+        QVERIFY(startFakeProxPlugin(plugin));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            winmsg::IsWindow(
+                registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt()),
+            15000);
+        if (how.startsWith("login")) {
+            s.ctx.login = new Form2(s.ctx);
+            s.ctx.login->endProgram = [&s] { ++s.ended; };
+            s.ctx.login->show();
+            if (how == "login cancel")
+                s.ctx.login->zbButtons_H2->click();
+            else
+                s.ctx.login->close();
+        } else {
+            Main *main = s.login();
+            QVERIFY(main);
+            if (how == "exit") {
+                main->exit->trigger();
+            } else if (how == "main close") {
+                main->close();
+            } else {
+                const QString updater = s.folder.file(executableName("update"));
+                QFile script(updater);
+                QVERIFY(script.open(QIODevice::WriteOnly));
+                script.write("#!/bin/sh\nexit 0\n");
+                script.close();
+                QFile::setPermissions(updater,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                main->updates->trigger();
+            }
+        }
+        QCOMPARE(s.ended, 1);
+        // The plug-in ends on "exit" and on nothing else.
+        QCOMPARE(plugin.waitForFinished(exitSent ? 15000 : 1500), exitSent);
+        if (!exitSent) {
+            plugin.kill();
+            plugin.waitForFinished();
+        }
     }
 
     void closingTheWindowIsExit()

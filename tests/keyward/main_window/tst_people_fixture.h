@@ -8,6 +8,7 @@
 #include "keyward/startup/program_context.h"
 #include "platform/dao/dao.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/message_picture.h"
 #include "tests/support/program_folder.h"
 
 #include <QCheckBox>
@@ -106,6 +107,7 @@ struct Shown
     QString title;
     QString text;
     bool modal = false;
+    MessagePicture picture = MessagePicture::Warning;
 };
 
 // Presses "OK" on every message window that shows while it lives, and records them.
@@ -121,7 +123,7 @@ public:
             message &m = m_ctx.messageWindow();
             if (!m.isVisible())
                 return;
-            shown.append({m.windowTitle(), m.mess->text(), m.isModal()});
+            shown.append({m.windowTitle(), m.mess->text(), m.isModal(), pictureOf(m)});
             m.ok->click();
         });
         m_poll.start(5);
@@ -132,6 +134,13 @@ public:
         for (const Shown &s : shown)
             t << s.title;
         return t;
+    }
+    QList<MessagePicture> pictures() const
+    {
+        QList<MessagePicture> p;
+        for (const Shown &s : shown)
+            p << s.picture;
+        return p;
     }
     QList<Shown> shown;
 

@@ -2,9 +2,13 @@
 #include "tst_people_fixture.h"
 
 #include "keyward/panel/user_code_commands.h"
+#include "platform/registry/registry.h"
+#include "platform/winmsg/winmsg.h"
 #include "tests/support/postwick2.h"
 
 #include <QProcess>
+
+#include <functional>
 
 using namespace people_fixture;
 
@@ -45,6 +49,58 @@ private slots:
         QCOMPARE(road.panel.messages().at(1),
                  cu::setMessage("050", "123456", "000102030405", "05"));
         QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("012345"));
+    }
+
+    // What reaches "ProxCode": the code box's whole text on every change, by the program too.
+    void codeTextsReachThePlugin()
+    {
+        Road road;
+        addUser(road.site, "Ann", "Lee", "012", "445566");
+        const QString record = road.folder.file("received.txt");
+        QProcess plugin;
+        auto end = qScopeGuard([&] {
+            plugin.kill();
+            plugin.waitForFinished(30000);
+        });
+        QVERIFY(startFakeProxPlugin(plugin, {"--record", record}));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            winmsg::IsWindow(
+                registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt()),
+            15000);
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        const auto received = [&] {
+            QFile f(record);
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList();
+            QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+            lines.removeLast(); // after the last line end
+            return lines;
+        };
+        struct Step
+        {
+            const char *what;
+            std::function<void()> act;
+            QStringList texts; // everything received so far
+        };
+        const QList<Step> steps = {
+            {"selecting Ann sends her stored code", [&] { QVERIFY(road.pick("012")); }, {"445566"}},
+            {"New User empties the box: the empty text",
+             [&] { emit m.add_button->Click(); },
+             {"445566", ""}},
+            {"typing sends each text",
+             [&] { QTest::keyClicks(m.user_code, "78"); },
+             {"445566", "", "7", "78"}},
+            {"Cancel empties the box",
+             [&] { emit m.cancel->Click(); },
+             {"445566", "", "7", "78", ""}},
+        };
+        for (const Step &step : steps) {
+            step.act();
+            QTRY_COMPARE_WITH_TIMEOUT(received(), step.texts, 10000);
+        }
+        QVERIFY(hand.shown.isEmpty());
     }
 
     void withoutPluginTheTypedCodeIsEncoded()

@@ -98,6 +98,8 @@ private slots:
         QVERIFY(hand.shown[1].text.startsWith("User Number '013' was Not changed due to code "
                                               "already in use."));
         QVERIFY(!hand.shown[1].modal);
+        // Both refusals of the panel show the cross.
+        QCOMPARE(hand.pictures(), QList<MessagePicture>(2, MessagePicture::Cross));
         // Nothing is undone.
         QCOMPARE(users(road.site).size(), 1);
     }
@@ -171,6 +173,25 @@ private slots:
         Road road;
         addUser(road.site, "Bob", "Jones", "020", "445566", "11000000");
         addUser(road.site, "Cy", "Young", "030");
+        // The spare columns of Bob's row hold values that no window writes.
+        const auto spare = [&] {
+            QStringList values;
+            dao::Recordset rs = open(road.site).OpenRecordset("KW_users");
+            for (int i = 2; i <= 10; ++i)
+                values << rs.Field(QStringLiteral("Future_%1").arg(i)).toString();
+            return values;
+        };
+        QStringList kept;
+        {
+            dao::Recordset rs = open(road.site).OpenRecordset("KW_users");
+            rs.Edit();
+            for (int i = 2; i <= 10; ++i) {
+                rs.SetField(QStringLiteral("Future_%1").arg(i), QStringLiteral("spare %1").arg(i));
+                kept << QStringLiteral("spare %1").arg(i);
+            }
+            rs.Update();
+        }
+        QCOMPARE(spare(), kept);
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
@@ -191,7 +212,9 @@ private slots:
         QVERIFY(!isItemEnabled(*m.user_numbers, 30));
         // A reply that lists the users between does not change the row being edited.
         road.panel.send(reply("CU030"));
-        QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '030' was changed."));
+        // The master-code watch of the editing state empties the status line every 100 ms, so
+        // the reply is seen by the footer timer it arms.
+        QTRY_VERIFY(m.footer_clear_timer->isActive());
         m.user_numbers->setCurrentIndex(m.user_numbers->findText("021"));
         m.txtLastName->setText("Jonas");
         m.user_code->setText("1234");
@@ -207,6 +230,8 @@ private slots:
         QCOMPARE(rows[0]["user_code"].toString(), QStringLiteral("001234"));
         QCOMPARE(rows[1]["last_name"].toString(), QStringLiteral("Young"));
         QVERIFY(!isItemEnabled(*m.user_numbers, 21));
+        // The edit left the spare columns as they were.
+        QCOMPARE(spare(), kept);
     }
 
     void selectionNewEditAndCancel()
@@ -250,6 +275,7 @@ private slots:
         QCOMPARE(hand.titles(), (QStringList{"Connection...", "Connection..."}));
         QVERIFY(hand.shown[0].text.endsWith("before you can add a user."));
         QVERIFY(hand.shown[1].text.endsWith("before you can Edit a user."));
+        QCOMPARE(hand.pictures(), QList<MessagePicture>(2, MessagePicture::Stop));
         QVERIFY(!m.adding && !m.editing);
         QVERIFY(!m.txtFirstName->isEnabled());
         QVERIFY(m.check_master_code->isActive());
@@ -315,12 +341,17 @@ private slots:
         QVERIFY(!m.cmdEdit->isEnabled() && !m.delete_->isEnabled());
         QVERIFY(hand.shown.isEmpty());
 
-        // "No" sends and deletes nothing.
+        // "No" sends and deletes nothing, and the master-code watch was armed all the same.
+        QTRY_VERIFY(!m.check_master_code->isActive()); // it stopped itself after the delete
         QVERIFY(road.pick("013"));
+        bool armedWhileAsking = false;
         QTimer::singleShot(0, [&] {
+            armedWhileAsking = m.check_master_code->isActive();
             m.findChild<QDialog *>("delete_users")->findChild<QPushButton *>("no")->click();
         });
         emit m.delete_->Click();
+        QVERIFY(armedWhileAsking);
+        QCOMPARE(m.check_master_code->interval(), 100);
         QCOMPARE(users(road.site).size(), 1);
         QCOMPARE(road.panel.messages().size(), 1);
     }
@@ -348,6 +379,8 @@ private slots:
         QCOMPARE(hand.titles(), (QStringList{"Last Name Error...", "User Number Error...",
                                              "User Code Error...", "Master Code Error...",
                                              "Master Code Error...", "Connection Error..."}));
+        // Every refusal of Save shows the stop picture.
+        QCOMPARE(hand.pictures(), QList<MessagePicture>(6, MessagePicture::Stop));
         QVERIFY(hand.shown[0].modal);
         QCOMPARE(hand.shown[1].text, QStringLiteral("No User number was selected.\r\n\r\nYou must "
                                                     "select a user number before you can save."));
@@ -441,6 +474,41 @@ private slots:
         QCOMPARE(hand.shown.size(), 1);
     }
 
+    // Each change of the panel's mode writes its log line; leaving programming mode lists the
+    // users again.
+    void programmingModeRepliesLogAndList()
+    {
+        Road road;
+        addUser(road.site, "Ann", "Lee", "012");
+        QVERIFY(road.load());
+        Main &m = *road.main;
+        const auto logged = [&](const QString &text) {
+            QFile f(road.folder.file("log.txt"));
+            if (!f.open(QIODevice::ReadOnly))
+                return -1;
+            int n = 0;
+            for (const QByteArray &line : f.readAll().split('\n'))
+                n += line.endsWith("]  " + text.toUtf8() + '\r');
+            return n;
+        };
+        QCOMPARE(road.entries(), QStringList{"Ann Lee (User 012)"});
+        // With the list emptied, entering the mode does not list again; leaving it does.
+        m.lstdata->clear();
+
+        road.panel.send(reply("RP0100"));
+        QTRY_COMPARE(logged("Tavlin Entered Programming Mode"), 1);
+        QVERIFY(m.programming_mode_banner->isVisible());
+        QVERIFY(!m.status_line->isVisible());
+        QCOMPARE(logged("Tavlin Exit from Programming Mode"), 0);
+        QVERIFY(road.entries().isEmpty());
+
+        road.panel.send(reply("RP0000"));
+        QTRY_COMPARE(logged("Tavlin Exit from Programming Mode"), 1);
+        QVERIFY(!m.programming_mode_banner->isVisible());
+        QVERIFY(m.status_line->isVisible());
+        QCOMPARE(road.entries(), QStringList{"Ann Lee (User 012)"});
+    }
+
     void linkDroppedDuringSaving()
     {
         Road road;
@@ -453,6 +521,7 @@ private slots:
         road.save();
         QCOMPARE(road.panel.lines().size(), 1);
         QCOMPARE(hand.titles(), QStringList{"Connection Error..."});
+        QCOMPARE(hand.pictures(), QList<MessagePicture>{MessagePicture::Stop});
         QCOMPARE(hand.shown[0].text, QStringLiteral("You are not connected to the Tavlin.\r\n\r\n"
                                                     "You must be connected to the Tavlin when "
                                                     "sending Tavlin user codes."));

@@ -3,6 +3,7 @@
 #include "tst_event_main.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -202,16 +203,77 @@ private slots:
         QCOMPARE(rowsShown, 13);
     }
 
+    // The download window's close box ends the download as Cancel does; both windows of the
+    // road stand in the middle of the screen, not of the main window.
+    void windowsOfTheRoad()
+    {
+        EventRoad road;
+        QVERIFY(startRoad(road));
+        QCOMPARE(road.main->menu_event_log->title(), QStringLiteral("EventLog"));
+        road.main->show();
+        road.main->move(0, 0);
+        const QPoint screenCentre = road.main->screen()->availableGeometry().center();
+        const auto centred = [&](QWidget *w) {
+            // Within the few pixels a window frame adds.
+            const QPoint d = w->frameGeometry().center() - screenCentre;
+            return qAbs(d.x()) <= 4 && qAbs(d.y()) <= 4;
+        };
+        QVERIFY(!centred(road.main.get()));
+
+        road.panel.answer = [](const QString &) { return QByteArray(); }; // silent
+        bool downloadCentred = false;
+        QString state;
+        road.whileModal([&] {
+            rec_events *w = road.download();
+            if (!w || !w->isVisible())
+                return false;
+            downloadCentred = centred(w);
+            state = road.main->event_download_state;
+            w->close(); // the close box
+            return true;
+        });
+        road.main->eventItems[0]->trigger();
+        QVERIFY(downloadCentred);
+        QCOMPARE(state, QStringLiteral("get data"));
+        QCOMPARE(road.main->event_download_state, QStringLiteral("no data"));
+        QVERIFY(!road.download());
+        QVERIFY(!road.panel.waitForLines(2, 3500)); // no watchdog re-send after it closed
+        QCOMPARE(road.panel.messages(), requests(1, 1));
+
+        // The event-log window: its caption and column headers, centred on the screen.
+        const QList<Entry> entries = tenEntries();
+        road.panel.clearRecords();
+        road.panel.answer = [&](const QString &message) {
+            const int k = requestedEntry(message);
+            return k >= 1 && k <= entries.size() ? entries[k - 1].reply : QByteArray();
+        };
+        QString caption;
+        QStringList headers;
+        bool logCentred = false;
+        road.closeLogWhenShown([&](show_log &log) {
+            caption = log.windowTitle();
+            for (int c = 0; c < log.ListView1->columnCount(); ++c)
+                headers << log.ListView1->headerItem()->text(c);
+            logCentred = centred(&log);
+        });
+        road.main->eventItems[0]->trigger();
+        QCOMPARE(caption, QStringLiteral("Keyward - Event Log"));
+        QCOMPARE(headers, (QStringList{"Time/Date", "Area", "Event", "Extended Data"}));
+        QVERIFY(logCentred);
+    }
+
     void refusals()
     {
         EventRoad road;
         QVERIFY(startRoad(road));
         QString title, text;
+        MessagePicture picture = MessagePicture::Warning;
 
         road.main->programming_mode_banner->show();
-        road.answerMessage(&title, &text);
+        road.answerMessage(&title, &text, &picture);
         emit road.eventLogButton()->Click();
         QCOMPARE(title, QStringLiteral("Connection..."));
+        QCOMPARE(int(picture), int(MessagePicture::Stop));
         QCOMPARE(text,
                  QStringLiteral("Tavlin in programming mode.\r\n\r\nYou cannot receive events "
                                 "from the Tavlin when its in programming mode."));
@@ -219,9 +281,11 @@ private slots:
 
         // Without a connection the banner is not consulted.
         road.main->Winsock1->close();
-        road.answerMessage(&title, &text);
+        picture = MessagePicture::Warning;
+        road.answerMessage(&title, &text, &picture);
         emit road.eventLogButton()->Click();
         QCOMPARE(title, QStringLiteral("Connection..."));
+        QCOMPARE(int(picture), int(MessagePicture::Stop));
         QCOMPARE(text, QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected "
                                       "to the Tavlin before you can Receive events."));
         QVERIFY(!road.main->menu_event_log->isVisible());

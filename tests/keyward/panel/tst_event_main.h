@@ -11,6 +11,7 @@
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/message_picture.h"
 #include "tests/support/program_folder.h"
 #include "tst_event_site.h"
 
@@ -136,14 +137,16 @@ struct EventRoad
     }
 
     // A modal message shown by the road: its caption and text; "OK" closes it.
-    void answerMessage(QString *title, QString *text)
+    void answerMessage(QString *title, QString *text, MessagePicture *picture = nullptr)
     {
-        whileModal([this, title, text] {
+        whileModal([this, title, text, picture] {
             if (!ctx->messageLoaded() || !ctx->messageWindow().isVisible())
                 return false;
             message &m = ctx->messageWindow();
             *title = m.windowTitle();
             *text = m.mess->text();
+            if (picture)
+                *picture = pictureOf(m);
             m.ok->click();
             return true;
         });

@@ -2,6 +2,7 @@
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
+#include "tests/support/message_picture.h"
 #include "tests/support/program_folder.h"
 
 #include "keyward/controls/uc_progress_bar.h"
@@ -70,6 +71,7 @@ struct MessageWatcher
                 return;
             titles << m.windowTitle();
             texts << m.mess->text();
+            pictures << pictureOf(m);
             m.ok->click();
         });
         timer.start();
@@ -77,6 +79,7 @@ struct MessageWatcher
     QTimer timer;
     QStringList titles;
     QStringList texts;
+    QList<MessagePicture> pictures;
 };
 
 } // namespace
@@ -148,6 +151,7 @@ private slots:
         QCOMPARE(host.sent.size(), 1);
         QVERIFY(host.stored.isEmpty());
         QCOMPARE(watcher.titles, QStringList{QStringLiteral("Connection Error...")});
+        QCOMPARE(watcher.pictures, QList<MessagePicture>{MessagePicture::Stop});
         QCOMPARE(watcher.texts.value(0),
                  QStringLiteral("You are not connected to the Tavlin.\r\n\r\nYou must be connected "
                                 "to the Tavlin when sending Tavlin user codes."));
@@ -207,6 +211,7 @@ private slots:
         });
         QCOMPARE(d.exec(), int(QDialog::Rejected));
         QCOMPARE(watcher.titles, QStringList{QStringLiteral("Connection...")});
+        QCOMPARE(watcher.pictures, QList<MessagePicture>{MessagePicture::Stop});
         QCOMPARE(watcher.texts.value(0),
                  QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected to the "
                                 "Tavlin before you can delete a user."));

@@ -11,16 +11,18 @@ class LogFile : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English)); }
+    // The month name follows the system's language (set to English in main), not the
+    // program's default locale.
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German)); }
 
     void lineFormat_data()
     {
         QTest::addColumn<QDateTime>("when");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("line");
-        QTest::newRow("afternoon") << QDateTime(QDate(2026, 12, 14), QTime(15, 7, 9))
-                                   << "Software Loaded"
-                                   << "[03:07:09 PM  14 December 2026]  Software Loaded";
+        QTest::newRow("afternoon")
+            << QDateTime(QDate(2026, 12, 14), QTime(15, 7, 9)) << "Software Loaded"
+            << "[03:07:09 PM  14 December 2026]  Software Loaded";
         QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 5), QTime(0, 0, 1)) << ""
                                   << "[12:00:01 AM  05 January 2026]  ";
         QTest::newRow("noon") << QDateTime(QDate(2026, 7, 31), QTime(12, 30, 0)) << "x"
@@ -31,8 +33,6 @@ private slots:
         QFETCH(QDateTime, when);
         QFETCH(QString, text);
         QFETCH(QString, line);
-        if (QLocale::system().language() != QLocale::English && QLocale::system().language() != QLocale::C)
-            QSKIP("month names follow the system's language");
         QCOMPARE(logLine(when, text), line);
     }
 
@@ -59,7 +59,8 @@ private slots:
         QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
         WriteLog(folder.path(), "lost");
         QVERIFY(!QFile::exists(folder.file("log.txt")));
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void unwritableLogIsLostSilently()
@@ -72,5 +73,15 @@ private slots:
     }
 };
 
-QTEST_MAIN(LogFile)
+int main(int argc, char **argv)
+{
+    // What the system's language is read from, before anything reads it.
+    qputenv("LC_ALL", "en_US.UTF-8");
+    qputenv("LC_TIME", "en_US.UTF-8");
+    qputenv("LANG", "en_US.UTF-8");
+    QCoreApplication app(argc, argv);
+    LogFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_log_file.moc"

@@ -5,8 +5,10 @@
 #include "tests/keyward/main_window/tst_main_fixture.h"
 #include "tests/support/fake_panel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -265,6 +267,53 @@ private slots:
         QCOMPARE(s.ended, 1);
         w.close();
         QCOMPARE(s.ended, 2);
+    }
+
+    // After Logout, a login into another site file names that file, while the list stays the
+    // first file's until an operation reopens the database: Connect, then Show All.
+    void loginIntoAnotherSiteFile()
+    {
+        Setup s;
+        const auto person = [](const QString &site, const QString &first, const QString &number) {
+            dao::Recordset rs = open(site).OpenRecordset("KW_users");
+            rs.AddNew();
+            rs.SetField("first_name", first);
+            rs.SetField("last_name", "Site");
+            rs.SetField("user_number", number);
+            rs.Update();
+        };
+        person(s.site, "Ann", "002");
+        const QString second = addSite(s.folder, "Second.mdb");
+        setConnection(second, QStringLiteral("127.0.0.1"), s.panel.portText());
+        person(second, "Bob", "003");
+        person(second, "Cy", "004");
+        Form2 &w = s.open();
+        QTRY_COMPARE(w.database->currentIndex(), 1);
+        w.database->setCurrentIndex(w.database->findText("Default.mdb"));
+        typeLogin(w, "quilt", "quilt");
+        w.login->click();
+        Main *main = s.ctx->main;
+        QVERIFY(main);
+        const auto entries = [main] {
+            QStringList e;
+            for (int k = 0; k < main->lstdata->count(); ++k)
+                e << main->lstdata->item(k)->text();
+            return e;
+        };
+        QCOMPARE(entries(), QStringList{"Ann Site (User 002)"});
+
+        main->logout->trigger();
+        w.database->setCurrentIndex(w.database->findText("Second.mdb"));
+        typeLogin(w, "quilt", "quilt");
+        w.login->click();
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->database_path, s.folder.file("databases/Second.mdb"));
+        QCOMPARE(entries(), QStringList{"Ann Site (User 002)"});
+
+        main->connect_->trigger();
+        main->Check1->setChecked(false);
+        main->Check1->setChecked(true);
+        QCOMPARE(entries(), (QStringList{"Bob Site (User 003)", "Cy Site (User 004)"}));
     }
 
     void laterLoginOnlyShowsTheMainWindowAgain()

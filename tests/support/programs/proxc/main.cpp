@@ -1,11 +1,13 @@
 // Fake prox-card plug-in: listens under "ProxCode" and answers each code text to "KW" with the
 // panel's code field of that code, or "Keypad Pin must be 5 Characters" for a five-digit code;
 // ends on "exit". Options for tests: --key K (listen under K), --to K (answer to K), --sync
-// (answer synchronously). Ends as well when the process named by KW_PROXC_WATCH_PID is gone.
+// (answer synchronously), --record FILE (append each text received, one a line). Ends as well when
+// the process named by KW_PROXC_WATCH_PID is gone.
 #include "keyward/panel/tavlin_checksum.h"
 #include "messaging/app_messager.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -17,10 +19,11 @@ namespace {
 class Answerer final : public Postwick2::__cAppMessager
 {
 public:
-    Answerer(cAppMessager *messager, QString to, bool sync)
+    Answerer(cAppMessager *messager, QString to, bool sync, QString record)
         : m_messager(messager)
         , m_to(std::move(to))
         , m_sync(sync)
+        , m_record(std::move(record))
     {}
     component::HRESULT QueryInterface(const component::IID &iid, void **object) override
     {
@@ -36,6 +39,11 @@ public:
 
     void NewMessage(QString &, QString &MessageText) override
     {
+        if (!m_record.isEmpty()) {
+            QFile f(m_record);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+                f.write(MessageText.toUtf8() + '\n');
+        }
         if (MessageText == QLatin1String("exit")) {
             QCoreApplication::exit(0);
             return;
@@ -52,6 +60,7 @@ private:
     cAppMessager *m_messager;
     QString m_to;
     bool m_sync;
+    QString m_record;
 };
 
 } // namespace
@@ -61,6 +70,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString key = QStringLiteral("ProxCode"), to = QStringLiteral("KW");
     bool sync = false;
+    QString record;
     const QStringList args = app.arguments();
     for (int k = 1; k < args.size(); ++k) {
         if (args[k] == QLatin1String("--key") && k + 1 < args.size())
@@ -69,6 +79,8 @@ int main(int argc, char **argv)
             to = args[++k];
         else if (args[k] == QLatin1String("--sync"))
             sync = true;
+        else if (args[k] == QLatin1String("--record") && k + 1 < args.size())
+            record = args[++k];
     }
 
     const qint64 watched = qEnvironmentVariableIntValue("KW_PROXC_WATCH_PID");
@@ -83,7 +95,7 @@ int main(int argc, char **argv)
 
     // The instance stays the process's receiving target to the end, as a real plug-in's does.
     auto *messager = new cAppMessager;
-    Answerer answerer(messager, to, sync);
+    Answerer answerer(messager, to, sync, record);
     component::Ptr<component::IConnectionPoint> point;
     quint32 cookie = 0;
     if (component::SUCCEEDED(
