@@ -1,6 +1,8 @@
 // Idle cost of Keyward: the real windows from the splash to a main window that is logged in and
 // connected to a fake panel, then left alone; prints the CPU time and peak resident memory of
-// the idle period. Usage: idle_bench [seconds [users]]   (default 20 s, no user records)
+// the idle period. In the same period a bare Qt program (this one, started with --bare) shows a
+// window of the same size and runs the same timers with empty handlers; the ratio of the two
+// CPU times is printed beside. Usage: idle_bench [seconds [users]]   (default 20 s, no users)
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/startup/login_window.h"
@@ -17,8 +19,10 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -60,11 +64,49 @@ void idle(int ms)
     loop.exec();
 }
 
+// Every running timer of the program's windows, by interval.
+QStringList runningTimers()
+{
+    QStringList intervals;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        for (QTimer *t : w->findChildren<QTimer *>())
+            if (t->isActive())
+                intervals << QString::number(t->interval());
+    intervals.sort();
+    return intervals;
+}
+
+// The bare reference: a window of the given size and the given timers, idle for `ms`; prints
+// its CPU seconds.
+int bare(int ms, QSize size, const QStringList &intervals)
+{
+    QWidget window;
+    window.resize(size);
+    window.show();
+    QList<QTimer *> timers;
+    int ticks = 0;
+    for (const QString &i : intervals) {
+        auto *t = new QTimer(&window);
+        QObject::connect(t, &QTimer::timeout, [&ticks] { ++ticks; });
+        t->start(i.toInt());
+    }
+    idle(300);
+    const double cpu0 = cpuSeconds();
+    idle(ms);
+    std::printf("%.6f %d\n", cpuSeconds() - cpu0, ticks);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 4 && QByteArray(argv[1]) == "--bare")
+        return bare(QString::fromLocal8Bit(argv[2]).toInt(),
+                    QSize(QString::fromLocal8Bit(argv[3]).section('x', 0, 0).toInt(),
+                          QString::fromLocal8Bit(argv[3]).section('x', 1, 1).toInt()),
+                    QString::fromLocal8Bit(argv[4]).split(',', Qt::SkipEmptyParts));
     app.setQuitOnLastWindowClosed(false);
     const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
     const int users = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
@@ -122,32 +164,59 @@ int main(int argc, char **argv)
     ctx.main->endProgram = [] {};
     idle(1000); // let the load's own work settle
 
+    // The bare reference starts now and idles through the same period.
+    const QStringList timers = runningTimers();
+    QProcess reference;
+    reference.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reference.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--bare"), QString::number(seconds * 1000),
+                     QStringLiteral("%1x%2").arg(ctx.main->width()).arg(ctx.main->height()),
+                     timers.join(',')});
+    reference.waitForStarted();
+    idle(300); // as the reference settles
+
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     idle(seconds * 1000);
     const double cpu = cpuSeconds() - cpu0;
     const double elapsed = double(wall.elapsed()) / 1000.0;
+    runUntil([&] { return reference.state() == QProcess::NotRunning; }, 30000);
+    const QStringList answer = QString::fromLatin1(reference.readAllStandardOutput()).split(' ');
+    const double bareCpu = answer.value(0).toDouble();
 
-    // What a reopen of the site file costs now, as the 100 ms timers do it.
+    // What a reopen of the site file and the account-rule tick's query cost now, as the 100 ms
+    // timer runs them.
     QElapsedTimer t;
     t.start();
     constexpr int reopens = 1000;
-    for (int i = 0; i < reopens; ++i)
-        dao::Workspace::first().OpenDatabase(site, ctx.databasePassword());
+    for (int i = 0; i < reopens; ++i) {
+        dao::Recordset r =
+            dao::Workspace::first()
+                .OpenDatabase(ctx.main->database_path, ctx.databasePassword())
+                .OpenRecordset(
+                    QStringLiteral("SELECT show_code1 FROM KW_master_codes ORDER BY rowid LIMIT 1"),
+                    {});
+        r.MoveFirst();
+        r.Text(QStringLiteral("show_code1"));
+    }
     const double reopenUs = double(t.nsecsElapsed()) / 1000.0 / reopens;
 
     const bool online = ctx.main->Winsock1->isConnected();
     const double share = 100.0 * cpu / elapsed;
     const long rssKb = peakRssKb();
     std::printf("user records: %d\n", users);
-    std::printf("idle %.1f s: cpu %.3f s = %.2f%% of one core (target < 2%%)\n", elapsed, cpu,
+    std::printf("running timers (ms): %s\n", qPrintable(timers.join(' ')));
+    std::printf("idle %.1f s: cpu %.3f s = %.2f%% of one core (target <= 1%%)\n", elapsed, cpu,
                 share);
+    std::printf("bare Qt reference, same window size and timers: cpu %.3f s = %.2f%% of one core\n",
+                bareCpu, 100.0 * bareCpu / elapsed);
+    std::printf("Keyward / bare Qt: %.2fx (target <= 1.1x)\n", bareCpu > 0 ? cpu / bareCpu : 0.0);
     std::printf("peak resident memory: %.1f MB (target < 80 MB)\n", double(rssKb) / 1024.0);
-    std::printf("site file reopen: %.1f us\n", reopenUs);
+    std::printf("site file reopen with the account-rule query: %.1f us\n", reopenUs);
     std::printf("still connected: %s; frames the panel received: %lld\n", online ? "yes" : "no",
                 qlonglong(panel.lines().size()));
     delete ctx.login;
     dao::Workspace::first().closeAll();
-    return share < 2.0 && rssKb < 80 * 1024 && online ? 0 : 2;
+    return share <= 1.0 && rssKb < 80 * 1024 && online ? 0 : 2;
 }

@@ -1,9 +1,9 @@
 #include "keyward/controls/uc_progress_bar.h"
 
-#include <algorithm>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include <cfenv>
 #include <cmath>
@@ -36,6 +36,23 @@ QRgb qrgbOf(OleColor c)
 
 constexpr OleColor kBlack = 0;
 constexpr OleColor kWhite = 0xFFFFFF;
+
+// The system colours of the 3-D edges: light, dark shadow, shadow, highlight.
+constexpr OleColor kEdgeColours[4] = {0x80000016u, 0x80000015u, 0x80000010u, 0x80000014u};
+
+// Writes `c` into pixels [x0, x1) of row y, clipped to the image (RGB32, as every drawing
+// surface of the bar is).
+void span(QImage &dc, int y, int x0, int x1, QRgb c)
+{
+    if (y < 0 || y >= dc.height())
+        return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, dc.width());
+    if (x0 >= x1)
+        return;
+    QRgb *row = reinterpret_cast<QRgb *>(dc.scanLine(y));
+    std::fill(row + x0, row + x1, c);
+}
 
 } // namespace
 
@@ -228,6 +245,7 @@ QImage *ProgressBarCore::EnsureBuffer(int width, int height)
 void ProgressBarCore::CreateBuffer(int width, int height)
 {
     ReleaseBuffer();
+    ++m_bufferGeneration;
     // A bitmap of no width or height is still a bitmap; give it one pixel.
     QImage img(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     if (img.isNull())
@@ -258,14 +276,49 @@ void ProgressBarCore::resizeEvent(QResizeEvent *)
 
 // ---- drawing ----
 
+ProgressBarCore::PictureKey ProgressBarCore::pictureKey() const
+{
+    const QRect cr = m_hWnd ? m_hWnd->rect() : rect();
+    PictureKey k{std::min(m_p, 100),
+                 m_p2,
+                 m_scrolling,
+                 m_orientation,
+                 m_brushStyle,
+                 cr.width(),
+                 cr.height(),
+                 m_bufferGeneration,
+                 quint64(m_image.cacheKey()),
+                 m_color,
+                 m_color2,
+                 {},
+                 m_showText,
+                 m_doubleValOnMetal,
+                 m_font};
+    for (int i = 0; i < 4; ++i)
+        k.edges[i] = TranslateColor(kEdgeColours[i]);
+    return k;
+}
+
+bool ProgressBarCore::drawBuffer()
+{
+    if (!m_dc)
+        return false;
+    PictureKey key = pictureKey();
+    if (m_drawn == key)
+        return false;
+    render(*m_dc);
+    m_drawn = std::move(key);
+    return true;
+}
+
 void ProgressBarCore::DrawProgressBar()
 {
     if (m_p > 100)
         m_p = 100;
-    if (m_dc)
-        render(*m_dc);
-    // The copy onto the control's own surface happens in its paint.
-    update();
+    // A value that leaves the picture as it is (the percentage moves about a hundred times in a
+    // download of 512 entries) costs no drawing and no paint.
+    if (!m_dc || drawBuffer())
+        update(); // the copy onto the control's own surface happens in its paint
 }
 
 QImage ProgressBarCore::renderImage()
@@ -274,7 +327,7 @@ QImage ProgressBarCore::renderImage()
     out.fill(Qt::white);
     QPainter p(&out);
     if (m_dc) {
-        render(*m_dc);
+        drawBuffer();
         pDraw(p, 0, 0, width(), height(), 0, 0);
     } else {
         render(out);
@@ -286,7 +339,9 @@ void ProgressBarCore::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (m_dc) {
-        render(*m_dc);
+        // The buffer holds the picture; it is drawn here only when something it shows changed
+        // without a redraw (the caption's font, the size, the system colours).
+        drawBuffer();
         pDraw(p, 0, 0, width(), height(), 0, 0);
     } else {
         QImage own(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
@@ -354,19 +409,15 @@ void ProgressBarCore::render(QImage &dc)
 void ProgressBarCore::setPixel(QImage &dc, int x, int y, OleColor c)
 {
     if (x >= 0 && y >= 0 && x < dc.width() && y < dc.height())
-        dc.setPixel(x, y, qrgbOf(c));
+        reinterpret_cast<QRgb *>(dc.scanLine(y))[x] = qrgbOf(c);
 }
 
 void ProgressBarCore::fillRectSolid(QImage &dc, Rect r, OleColor c)
 {
     const QRgb v = qrgbOf(c);
-    const int l = std::max(r.left, 0), t = std::max(r.top, 0);
-    const int rt = std::min(r.right, dc.width()), b = std::min(r.bottom, dc.height());
-    // The buffer is RGB32: write whole rows, this runs for every redraw of the bar.
-    for (int y = t; y < b; ++y) {
-        QRgb *row = reinterpret_cast<QRgb *>(dc.scanLine(y));
-        std::fill(row + l, row + std::max(l, rt), v);
-    }
+    const int t = std::max(r.top, 0), b = std::min(r.bottom, dc.height());
+    for (int y = t; y < b; ++y)
+        span(dc, y, r.left, r.right, v);
 }
 
 void ProgressBarCore::frameRect(QImage &dc, Rect r, OleColor c)
@@ -381,13 +432,31 @@ void ProgressBarCore::frameRect(QImage &dc, Rect r, OleColor c)
 
 void ProgressBarCore::DrawLine(int X, int Y, int Width, int Height, QImage &cHdc, OleColor Color)
 {
-    // A one-pixel line whose end point is not drawn.
+    // A one-pixel line whose end point is not drawn. The bar's lines are nearly all level or
+    // upright (every gradient is one per row or column): those are written as runs.
+    const QRgb v = qrgbOf(Color);
+    if (Y == Height) {
+        if (X < Width)
+            span(cHdc, Y, X, Width, v);
+        else if (X > Width)
+            span(cHdc, Y, Width + 1, X + 1, v);
+        return;
+    }
+    if (X == Width) {
+        if (X < 0 || X >= cHdc.width())
+            return;
+        const int from = Y < Height ? Y : Height + 1, to = Y < Height ? Height : Y + 1;
+        for (int y = std::max(from, 0); y < std::min(to, cHdc.height()); ++y)
+            reinterpret_cast<QRgb *>(cHdc.scanLine(y))[X] = v;
+        return;
+    }
     int x = X, y = Y;
     const int dx = std::abs(Width - X), dy = -std::abs(Height - Y);
     const int sx = X < Width ? 1 : -1, sy = Y < Height ? 1 : -1;
     int err = dx + dy;
     while (!(x == Width && y == Height)) {
-        setPixel(cHdc, x, y, Color);
+        if (x >= 0 && y >= 0 && x < cHdc.width() && y < cHdc.height())
+            reinterpret_cast<QRgb *>(cHdc.scanLine(y))[x] = v;
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -435,8 +504,9 @@ static void gradient(ProgressBarCore &bar, OleColor a, OleColor b, int x, int y,
 void ProgressBarCore::drawEdge(QImage &dc, Rect r, bool raisedOuter, bool sunkenOuter,
                                bool raisedInner, bool sunkenInner)
 {
-    const OleColor light = TranslateColor(0x80000016u), dark = TranslateColor(0x80000015u);
-    const OleColor shadow = TranslateColor(0x80000010u), hilight = TranslateColor(0x80000014u);
+    const OleColor light = TranslateColor(kEdgeColours[0]), dark = TranslateColor(kEdgeColours[1]);
+    const OleColor shadow = TranslateColor(kEdgeColours[2]);
+    const OleColor hilight = TranslateColor(kEdgeColours[3]);
     auto border = [&](Rect q, OleColor lt, OleColor rb) {
         DrawLine(q.left, q.bottom - 1, q.left, q.top, dc, lt);
         DrawLine(q.left, q.top, q.right - 1, q.top, dc, lt);
@@ -621,9 +691,11 @@ void ProgressBarCore::DrawHatched(QImage &dc)
     };
     const int l = std::max(BarRect.left, 0), t = std::max(BarRect.top, 0);
     const int r = std::min(BarRect.right, dc.width()), b = std::min(BarRect.bottom, dc.height());
-    for (int py = t; py < b; ++py)
+    for (int py = t; py < b; ++py) {
+        QRgb *row = reinterpret_cast<QRgb *>(dc.scanLine(py));
         for (int px = l; px < r; ++px)
-            dc.setPixel(px, py, onLine(px, py) ? fg : bg);
+            row[px] = onLine(px, py) ? fg : bg;
+    }
 }
 
 void ProgressBarCore::DrawPattern(QImage &dc)
@@ -634,9 +706,12 @@ void ProgressBarCore::DrawPattern(QImage &dc)
     BarRect.right = roundHalfEven(m_p / 101.0 * (W - ClientRect.left) + ClientRect.left);
     const QImage tile = m_image.toImage().convertToFormat(QImage::Format_RGB32);
     const int r = std::min(2 + BarRect.right, dc.width()), b = std::min(2 + H - 4, dc.height());
-    for (int py = 2; py < b; ++py)
+    for (int py = 2; py < b; ++py) {
+        QRgb *row = reinterpret_cast<QRgb *>(dc.scanLine(py));
+        const auto *from = reinterpret_cast<const QRgb *>(tile.constScanLine(py % tile.height()));
         for (int px = 2; px < r; ++px)
-            dc.setPixel(px, py, tile.pixel(px % tile.width(), py % tile.height()));
+            row[px] = from[px % tile.width()];
+    }
 }
 
 void ProgressBarCore::DrawMetal(QImage &dc)

@@ -96,6 +96,19 @@ protected:
     bool m_doubleValOnMetal = false;
 
 private:
+    // Everything the picture depends on; the buffer is drawn again only when it changes.
+    struct PictureKey
+    {
+        int p, p2, scrolling, orientation, brushStyle, width, height;
+        quint64 buffer, image;
+        OleColor color, color2, edges[4];
+        bool showText, doubleVal;
+        QFont font;
+        bool operator==(const PictureKey &) const = default;
+    };
+    PictureKey pictureKey() const;
+    // Brings the buffer up to date; true when it was drawn anew.
+    bool drawBuffer();
     void render(QImage &dc);
     void fillRectSolid(QImage &dc, Rect r, OleColor c);
     void frameRect(QImage &dc, Rect r, OleColor c);
@@ -134,6 +147,8 @@ private:
     int W = 0, H = 0;
 
     QImage m_buffer; // the off-screen buffer; null when none exists
+    quint64 m_bufferGeneration = 0;
+    std::optional<PictureKey> m_drawn; // what the buffer holds
     bool BufferMade = false;
     QImage *m_dc = nullptr; // the drawing DC: the buffer, or null for the control's own
 };

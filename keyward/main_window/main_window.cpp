@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTime>
 #include <QTimer>
 
@@ -112,6 +113,9 @@ Main::Main(ProgramContext &context)
 
 Main::~Main()
 {
+    // The connection's end closes the socket after the labels are gone.
+    if (auto *socket = Winsock1->findChild<QTcpSocket *>())
+        QObject::disconnect(socket, nullptr, this, nullptr);
     if (ctx.main == this)
         ctx.main = nullptr;
 }
@@ -292,7 +296,16 @@ void Main::load()
     Connect_to_tavlin();
     tickShowAll();
 
-    setTimerInterval(check_connection, 10);
+    // The link state follows each change of the socket's state the moment it happens, so the
+    // status and the two menu items show at every moment what the 10 ms check would, and the
+    // check keeps its interval without waking the program a hundred times a second.
+    if (auto *socket = Winsock1->findChild<QTcpSocket *>()) {
+        check_connection->setInterval(10);
+        connect(socket, &QAbstractSocket::stateChanged, this, &Main::check_connection_Timer);
+        check_connection_Timer();
+    } else {
+        setTimerInterval(check_connection, 10);
+    }
     setTimerInterval(connection_check_time, 1000);
     setTimerInterval(user_codes, 100);
     setTimerInterval(qd_command_timer, 100);

@@ -95,6 +95,7 @@ void Main::buildPeopleArea()
     content->setGeometry(twipsRect(120, 1080, 10215, 6495));
     lstdata = new QListWidget(content);
     lstdata->setObjectName(QStringLiteral("lstdata"));
+    lstdata->setUniformItemSizes(true); // one line each: a big site is not measured row by row
     lstdata->setGeometry(twipsRect(0, 60, 3255, 6375));
 
     heading(content, QStringLiteral("Account Name"), 60);

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <optional>
+
 namespace {
 
 const QColor SearchFound(0x1F, 0x18, 0xA0); // &HA0181F
@@ -62,27 +64,33 @@ void Main::List()
     lstdata->clear();
     setSearchColour(txtSearch, SearchFound);
 
+    // Every step of a row as the listing runs them; the entries go into the list in one
+    // insertion and the count label is written once, which leaves the same list and count.
+    QStringList entries;
+    entries.reserve(count);
     for (i = 1; i <= count; ++i) {
-        QString number;
+        std::optional<QString> number, first, last;
         step([&] { number = rs.Text(QStringLiteral("user_number")); });
-        step([&] { form4->get().markUserNumber(rs.Text(QStringLiteral("user_number"))); });
-        step([&] {
-            lstdata->addItem(people::listEntry(rs.Text(QStringLiteral("first_name")),
-                                               rs.Text(QStringLiteral("last_name")),
-                                               rs.Text(QStringLiteral("user_number"))));
-        });
+        step([&] { first = rs.Field(QStringLiteral("first_name")).toString(); });
+        step([&] { last = rs.Field(QStringLiteral("last_name")).toString(); });
+        if (number) {
+            // The two marks of the row end with the second when the names can be read.
+            if (first && last)
+                step([&] { form4->get().markUserRow(*number, *first, *last); });
+            else
+                step([&] { form4->get().markUserNumber(*number); });
+        }
+        if (number && first && last)
+            entries << people::listEntry(*first, *last, *number);
         bool usable = false;
-        const int n = number.toInt(&usable);
+        const int n = number ? number->toInt(&usable) : 0;
         if (usable)
             ItemEnabled(*user_numbers, n, false);
-        step([&] {
-            form4->get().markUserInUse(rs.Text(QStringLiteral("user_number")),
-                                       rs.Text(QStringLiteral("first_name")),
-                                       rs.Text(QStringLiteral("last_name")));
-        });
         step([&] { rs.MoveNext(); });
-        Label31->setText(QString::number(lstdata->count()));
     }
+    lstdata->addItems(entries);
+    if (count >= 1)
+        Label31->setText(QString::number(lstdata->count()));
 }
 
 void Main::Check1_Click()

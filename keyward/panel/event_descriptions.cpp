@@ -152,12 +152,15 @@ QString LookupUserName(const QString &databasePath, const QString &password, con
 
 void DescribeEvent(rec_events &window, const QString &code, const QString &number)
 {
+    // Kept parsed between entries while the file stays as it is.
+    static KeptXmlFile eventTexts;
     EventLogHost &host = window.host();
     const QString eventsFile = host.context().path(QStringLiteral("databases/Events.xml"));
     const EventDescription d = describeEvent(
         code, number,
         [&](const QString &c) {
-            return GetXMLValue(eventsFile, QStringLiteral("EVENT"), QStringLiteral("Event_") + c);
+            return eventTexts.value(eventsFile, QStringLiteral("EVENT"),
+                                    QStringLiteral("Event_") + c);
         },
         [&](const QString &n) {
             return LookupUserName(host.databasePath(), host.context().databasePassword(), n);

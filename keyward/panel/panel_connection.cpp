@@ -43,6 +43,9 @@ void PanelConnection::send(const QString &text)
     if (!isConnected())
         return;
     m_socket->write(text.toLatin1());
+    // Out at once: the next event-log request would otherwise wait behind the repaint of the
+    // row its reply added.
+    m_socket->flush();
 }
 
 QString PanelConnection::readAll()

@@ -21,6 +21,10 @@ constexpr int kUsers = 199;
 
 void setForeColour(QWidget *w, const QColor &c)
 {
+    // A big site marks the same box many times: a colour it already has is left alone.
+    if (w->palette().color(QPalette::Active, QPalette::WindowText) == c &&
+        w->palette().color(QPalette::Inactive, QPalette::WindowText) == c)
+        return;
     QPalette p = w->palette();
     p.setColor(QPalette::Active, QPalette::WindowText, c);
     p.setColor(QPalette::Inactive, QPalette::WindowText, c);
@@ -211,6 +215,23 @@ bool Form4::markUserInUse(const QString &user_number, const QString &first_name,
         return false;
     box->setText(QStringLiteral("User ") + user_number + QStringLiteral(" (") + first_name +
                  QStringLiteral(" ") + last_name + QStringLiteral(")"));
+    return true;
+}
+
+bool Form4::markUserRow(const QString &user_number, const QString &first_name,
+                        const QString &last_name)
+{
+    QCheckBox *box = boxFor(user_number);
+    if (!box)
+        return false;
+    setForeColour(box, toQColor(255));
+    const QString caption = first_name.isNull() || last_name.isNull()
+                                ? QStringLiteral("User ") + user_number
+                                : QStringLiteral("User ") + user_number + QStringLiteral(" (") +
+                                      first_name + QStringLiteral(" ") + last_name +
+                                      QStringLiteral(")");
+    if (box->text() != caption)
+        box->setText(caption);
     return true;
 }
 

@@ -51,6 +51,10 @@ public:
     bool markUserNumber(const QString &user_number);
     bool markUserInUse(const QString &user_number, const QString &first_name,
                        const QString &last_name);
+    // Both marks at once, as they leave the box: red, captioned with the name when both name
+    // fields hold a value. Only what changes is touched.
+    bool markUserRow(const QString &user_number, const QString &first_name,
+                     const QString &last_name);
 
     // Unloaded by "Generate Codes": no longer the instance the program reaches.
     bool isUnloaded() const { return m_unloaded; }

@@ -1,6 +1,7 @@
 #include "platform/dao/dao.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -44,12 +45,20 @@ struct Connection
     sqlite3 *db = nullptr;
     dev_t dev = 0;
     ino_t ino = 0;
-    // Record-set queries prepared once: the windows open the same sets many times a second.
-    QHash<QByteArray, sqlite3_stmt *> prepared;
+    // Record-set queries prepared once, with what the set learns of its columns: the windows
+    // open the same sets many times a second.
+    struct Prepared
+    {
+        sqlite3_stmt *stmt = nullptr;
+        QStringList names, origins;
+        QString table;
+        int key = -1;
+    };
+    QHash<QString, Prepared> prepared;
     ~Connection()
     {
-        for (sqlite3_stmt *st : std::as_const(prepared))
-            sqlite3_finalize(st);
+        for (const Prepared &p : std::as_const(prepared))
+            sqlite3_finalize(p.stmt);
         sqlite3_close_v2(db);
     }
 };
@@ -94,8 +103,7 @@ public:
         : m_db(db)
         , m_stmt(kept)
         , m_kept(true)
-    {
-    }
+    {}
     ~Statement()
     {
         if (m_kept) {
@@ -315,33 +323,16 @@ struct Recordset::Impl
 
 namespace {
 
-std::shared_ptr<Recordset::Impl> openSet(const std::shared_ptr<Connection> &conn,
-                                         const QString &sql, const QVariantList &params)
+// The set's field names, the table column behind each, and whether it can write rows back.
+void describeColumns(Recordset::Impl *r, sqlite3_stmt *st)
 {
-    auto r = std::make_shared<Recordset::Impl>();
-    r->conn = conn;
-    const QByteArray utf8 = sql.toUtf8();
-    std::optional<Statement> prepared;
-    if (sqlite3_stmt *kept = conn->prepared.value(utf8)) {
-        prepared.emplace(conn->db, kept);
-    } else {
-        const char *tail = nullptr;
-        prepared.emplace(conn->db, utf8.constData(), &tail);
-        if (prepared->empty())
-            fail(EngineError, QStringLiteral("Invalid SQL statement."));
-        if (QByteArray(tail).trimmed().isEmpty())
-            conn->prepared.insert(utf8, prepared->keep());
-    }
-    Statement &st = *prepared;
-    st.bind(params);
-
-    const int n = sqlite3_column_count(st.get());
+    const int n = sqlite3_column_count(st);
     QString table;
     bool oneTable = n > 0;
     for (int i = 0; i < n; ++i) {
-        r->names << QString::fromUtf8(sqlite3_column_name(st.get(), i));
-        const char *t = sqlite3_column_table_name(st.get(), i);
-        const char *o = sqlite3_column_origin_name(st.get(), i);
+        r->names << QString::fromUtf8(sqlite3_column_name(st, i));
+        const char *t = sqlite3_column_table_name(st, i);
+        const char *o = sqlite3_column_origin_name(st, i);
         r->origins << (o ? QString::fromUtf8(o) : QString());
         if (!t) {
             oneTable = false;
@@ -359,9 +350,50 @@ std::shared_ptr<Recordset::Impl> openSet(const std::shared_ptr<Connection> &conn
         r->table = table;
     else
         r->key = -1;
+}
 
-    while (st.step()) {
+std::shared_ptr<Recordset::Impl> openSet(const std::shared_ptr<Connection> &conn,
+                                         const QString &sql, const QVariantList &params)
+{
+    auto r = std::make_shared<Recordset::Impl>();
+    r->conn = conn;
+    std::optional<Statement> prepared;
+    Connection::Prepared *kept = nullptr;
+    if (const auto found = conn->prepared.find(sql); found != conn->prepared.end()) {
+        kept = &*found;
+        prepared.emplace(conn->db, kept->stmt);
+        r->names = kept->names;
+        r->origins = kept->origins;
+        r->table = kept->table;
+        r->key = kept->key;
+    } else {
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = nullptr;
+        prepared.emplace(conn->db, utf8.constData(), &tail);
+        if (prepared->empty())
+            fail(EngineError, QStringLiteral("Invalid SQL statement."));
+        describeColumns(r.get(), prepared->get());
+        if (QByteArray(tail).trimmed().isEmpty())
+            kept = &*conn->prepared.insert(
+                sql, {prepared->keep(), r->names, r->origins, r->table, r->key});
+    }
+    Statement &st = *prepared;
+    st.bind(params);
+
+    bool more = st.step();
+    if (kept && sqlite3_column_count(st.get()) != int(r->names.size())) {
+        // The engine prepared it anew at this step after a change of the schema.
+        r->names.clear();
+        r->origins.clear();
+        r->table.clear();
+        r->key = -1;
+        describeColumns(r.get(), st.get());
+        *kept = {kept->stmt, r->names, r->origins, r->table, r->key};
+    }
+    const int n = int(r->names.size());
+    for (; more; more = st.step()) {
         Recordset::Impl::Row row;
+        row.values.reserve(n);
         for (int i = 0; i < n; ++i)
             row.values << st.value(i);
         r->rows.push_back(std::move(row));
@@ -623,6 +655,10 @@ struct OpenFiles
 {
     // Key: absolute path, NUL, password.
     QHash<QString, std::shared_ptr<Connection>> connections;
+    // The last absolute path opened, its key and its file name: the main window opens the same
+    // file ten times a second.
+    QString lastPath, lastPassword, lastKey;
+    QByteArray lastFile;
 };
 
 OpenFiles &openFiles()
@@ -687,14 +723,21 @@ Workspace &Workspace::first()
 
 Database Workspace::OpenDatabase(const QString &path, const QString &password)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QString cacheKey = absolute + QChar(0) + password;
-    auto &connections = openFiles().connections;
+    OpenFiles &files = openFiles();
+    if (path != files.lastPath || password != files.lastPassword || QDir::isRelativePath(path)) {
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        files.lastPath = path;
+        files.lastPassword = password;
+        files.lastKey = absolute + QChar(0) + password;
+        files.lastFile = QFile::encodeName(absolute);
+    }
+    const QString &cacheKey = files.lastKey;
+    auto &connections = files.connections;
 
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(absolute).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(files.lastFile.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         connections.remove(cacheKey);
         fail(FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     }
@@ -703,7 +746,7 @@ Database Workspace::OpenDatabase(const QString &path, const QString &password)
     if (!conn || conn->dev != st.st_dev || conn->ino != st.st_ino) {
         // A first open, or the file was replaced since: derive the key anew.
         connections.remove(cacheKey);
-        conn = connect(absolute, password, st);
+        conn = connect(QFile::decodeName(files.lastFile), password, st);
         connections.insert(cacheKey, conn);
     }
     auto impl = std::make_shared<Database::Impl>();

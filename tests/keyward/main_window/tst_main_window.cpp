@@ -99,8 +99,7 @@ private slots:
         Setup s;
         Main *main = s.login();
         QVERIFY(main);
-        const QList<QPair<QTimer *, int>> running = {{main->check_connection, 10},
-                                                     {main->connection_check_time, 1000},
+        const QList<QPair<QTimer *, int>> running = {{main->connection_check_time, 1000},
                                                      {main->user_codes, 100},
                                                      {main->qd_command_timer, 100},
                                                      {main->Timer1, 1000}};
@@ -110,7 +109,9 @@ private slots:
         }
         for (QTimer *idle : {main->check_master_code, main->footer_clear_timer, main->Timer4})
             QVERIFY2(!idle->isActive(), qPrintable(idle->objectName()));
+        // The link check keeps its interval; the socket's state changes do its work.
         QCOMPARE(main->findChild<QTimer *>("check_connection"), main->check_connection);
+        QCOMPARE(main->check_connection->interval(), 10);
     }
 
     void menusAsDesigned()
@@ -171,6 +172,46 @@ private slots:
         // Our own close is no close by the other side.
         QTest::qWait(50);
         QCOMPARE(logTexts(s.folder).count("Tavlin Connection Closed"), 0);
+    }
+
+    // The status and the Connect and Disconnect items show the link's state at every moment:
+    // checked between the events the program handles, through connecting, Disconnect,
+    // connecting again and a close by the panel.
+    void linkStateFollowsTheSocketAtOnce()
+    {
+        Setup s;
+        Main *main = s.login();
+        QVERIFY(main);
+        int checked = 0;
+        QStringList wrong;
+        auto check = [&] {
+            ++checked;
+            const bool up = main->Winsock1->isConnected();
+            const QString shown = main->Label4->text() + (main->connect_->isEnabled() ? "+" : "-") +
+                                  (main->disconnect_->isEnabled() ? "+" : "-");
+            const QString expected = up ? "Online-+" : "Offline+-";
+            if (shown != expected && wrong.size() < 5)
+                wrong << shown + " while " + expected;
+        };
+        // At every pass of the event loop, between the handlers.
+        QTimer everyPass;
+        connect(&everyPass, &QTimer::timeout, this, check);
+        everyPass.start(0);
+
+        QVERIFY(s.panel.waitForClient());
+        QTRY_VERIFY(main->Winsock1->isConnected());
+        main->disconnect_->trigger();
+        check();
+        QCOMPARE(main->Label4->text(), QString("Offline"));
+        main->connect_->trigger(); // Connect_to_tavlin again
+        QTRY_VERIFY(main->Winsock1->isConnected());
+        s.panel.closeClient();
+        QTRY_VERIFY(!main->Winsock1->isConnected());
+        QTRY_COMPARE(main->Label4->text(), QString("Offline"));
+        everyPass.stop();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
+        QVERIFY(checked > 0);
+        QVERIFY(!main->check_connection->isActive());
     }
 
     void noConnectionRowChangesNothing()
@@ -359,7 +400,6 @@ private slots:
         main->logout->trigger();
         QVERIFY(!main->isVisible());
         QVERIFY(s.ctx.login->isVisible());
-        QVERIFY(main->check_connection->isActive());
         QTest::qWait(50);
         QVERIFY(main->Winsock1->isConnected());
         QCOMPARE(s.panel.connectionCount(), 1);

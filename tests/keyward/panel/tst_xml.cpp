@@ -4,6 +4,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 class XmlValue : public QObject
 {
     Q_OBJECT
@@ -78,10 +81,9 @@ private slots:
                                   << "c"
                                   << "a & b";
         // The value is there, but a file broken after it is still not XML.
-        QTest::newRow("broken after the value")
-            << QByteArray("<r><n><c>x</c></n><bad></r>") << "n"
-            << "c"
-            << "";
+        QTest::newRow("broken after the value") << QByteArray("<r><n><c>x</c></n><bad></r>") << "n"
+                                                << "c"
+                                                << "";
     }
     void values()
     {
@@ -92,12 +94,66 @@ private slots:
         const QString path = write(QStringLiteral("v.xml"), content);
         QVERIFY(!path.isEmpty());
         QCOMPARE(GetXMLValue(path, node, child), value);
+        // The kept reader answers as the fresh one does, for every value of the same file.
+        KeptXmlFile kept;
+        QCOMPARE(kept.value(path, node, child), value);
+        for (const QString &other :
+             {"Event_1146", "Event_1500", "Event_1600", "Event_1700", "c", "build", "version"})
+            QCOMPARE(kept.value(path, node, other), GetXMLValue(path, node, other));
+        QVERIFY(kept.parses() <= 1);
     }
 
     void missingFile()
     {
         QCOMPARE(GetXMLValue(dir.filePath("absent.xml"), "EVENT", "Event_1146"), QString());
         QCOMPARE(GetXMLValue(dir.path(), "EVENT", "Event_1146"), QString()); // a folder
+    }
+
+    // Every change of the file shows at the next call, also a rewrite of the same size whose
+    // modification time is put back; an unchanged file is parsed once.
+    void keptFileFollowsEveryChange()
+    {
+        KeptXmlFile kept;
+        const QString path = write("kept.xml", "<r><n><c>one</c></n></r>");
+        for (int k = 0; k < 50; ++k)
+            QCOMPARE(kept.value(path, "n", "c"), QStringLiteral("one"));
+        QCOMPARE(kept.parses(), 1);
+
+        struct stat before
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        write("kept.xml", "<r><n><c>two</c></n></r>"); // same size, same inode
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        QCOMPARE(kept.value(path, "n", "c"), QStringLiteral("two"));
+
+        write("kept.xml", "<r><n><c>three</c></n></r>"); // another size
+        QCOMPARE(kept.value(path, "n", "c"), QStringLiteral("three"));
+
+        // Replaced by another file of the same size and times.
+        const QString other = write("other.xml", "<r><n><c>fours</c></n></r>");
+        struct stat now
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+        const timespec same[2] = {now.st_atim, now.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(other).constData(), same, 0), 0);
+        QCOMPARE(
+            ::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        QCOMPARE(kept.value(path, "n", "c"), QStringLiteral("fours"));
+
+        write("kept.xml", "<r><n><c>broken</c></n>"); // no longer XML
+        QCOMPARE(kept.value(path, "n", "c"), QString());
+        QFile::remove(path);
+        QCOMPARE(kept.value(path, "n", "c"), QString());
+        write("kept.xml", "<r><n><c>back</c></n></r>");
+        QCOMPARE(kept.value(path, "n", "c"), QStringLiteral("back"));
+        // Another file asked for through the same reader.
+        const QString second = write("second.xml", "<r><n><c>second</c></n></r>");
+        QCOMPARE(kept.value(second, "n", "c"), QStringLiteral("second"));
+        QCOMPARE(kept.value(path, "n", "c"), QStringLiteral("back"));
+        QCOMPARE(kept.value(dir.path(), "n", "c"), QString()); // a folder
     }
 
     void readAnewEveryCall()

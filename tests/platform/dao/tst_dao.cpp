@@ -320,6 +320,33 @@ private slots:
         QCOMPARE(fresh.OpenRecordset("KW_users").RecordCount(), 6);
     }
 
+    // A set opened again and again keeps its statement and its field names; a column added to
+    // the table by another program shows in the next set all the same.
+    void keptSetsFollowTheSchema()
+    {
+        dao::Database db = open();
+        const QString all = QStringLiteral("SELECT * FROM KW_logins");
+        QCOMPARE(errorOf([&] { db.OpenRecordset(all, {}).Field(QStringLiteral("note")); }),
+                 int(dao::ItemNotFound));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_site).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        const QByteArray key = kPassword.toUtf8();
+        sqlite3_key(other, key.constData(), int(key.size()));
+        QCOMPARE(sqlite3_exec(other, "ALTER TABLE KW_logins ADD COLUMN note TEXT DEFAULT 'n'",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+        dao::Recordset rs = db.OpenRecordset(all, {});
+        QCOMPARE(rs.Text(QStringLiteral("note")), QStringLiteral("n"));
+        QCOMPARE(rs.Text(QStringLiteral("username")), QStringLiteral("quilt"));
+        rs.Edit();
+        rs.SetField(QStringLiteral("note"), QStringLiteral("m"));
+        rs.Update();
+        QCOMPARE(db.OpenRecordset(all, {}).Text(QStringLiteral("note")), QStringLiteral("m"));
+    }
+
     void passwordHashes()
     {
         const QString h1 = dao::hashPassword(QStringLiteral("quilt"));
