@@ -4,7 +4,8 @@ set -euo pipefail
 pkgs=(cmake ninja-build g++ pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6xml6 libqt6network6 libgl-dev
       libsqlcipher-dev sqlcipher libssl-dev
-      python3 fonts-dejavu-core xauth)
+      python3 fonts-dejavu-core xauth
+      xvfb xdotool)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
