@@ -1,6 +1,6 @@
 #include "keyward/controls/unseen_controls.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
@@ -57,8 +57,9 @@ void guardUnseenControls()
 {
     // One guard per application object (tests make several contexts in one run).
     static QPointer<QObject> installed;
-    if (!qApp || installed)
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || installed)
         return;
-    installed = new UnseenGuard(qApp);
-    qApp->installEventFilter(installed);
+    installed = new UnseenGuard(app);
+    app->installEventFilter(installed);
 }
