@@ -383,7 +383,7 @@ private slots:
         // ---- Select the person by a click in the list ----
         auto selectPerson = [&] {
             QJsonObject entry;
-            QVERIFY(until([&] {
+            const bool listed = until([&] {
                 for (const QJsonValue r : rows("Main/lstdata"))
                     if (r["text"].toString() == "Ada Lovelace (User 042)" &&
                         r.toObject().contains("rect")) {
@@ -391,14 +391,13 @@ private slots:
                         return enabled("Main/lstdata");
                     }
                 return false;
-            }));
-            QVERIFY(clickRect(entry));
-            QVERIFY(until([&] {
-                return textOf("Main/txtFirstName") == "Ada" && enabled("Main/cmdEdit") &&
-                       enabled("Main/delete");
-            }));
+            });
+            return listed && clickRect(entry) && until([&] {
+                       return textOf("Main/txtFirstName") == "Ada" && enabled("Main/cmdEdit") &&
+                              enabled("Main/delete");
+                   });
         };
-        selectPerson();
+        QVERIFY(selectPerson());
         shoot("selected");
 
         // ---- Edit User, one field changed, Save ----
@@ -419,7 +418,7 @@ private slots:
         shoot("edited");
 
         // ---- Delete User, "Yes" ----
-        selectPerson();
+        QVERIFY(selectPerson());
         codeMessages.clear();
         QVERIFY(click("Main/delete"));
         QVERIFY(until([&] { return shows("delete_users/yes"); }));
