@@ -14,6 +14,8 @@ targets=(Keyward Postwick2)
 if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^update:'; then
   targets+=(update)
 fi
-cmake --build "$build" -j4 --target "${targets[@]}"
+# As many jobs as the machine has cores, at most four (as .ci/run).
+jobs=$(nproc); [ "$jobs" -gt 4 ] && jobs=4
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 cd "$build/program"
 exec ./Keyward "$@"

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -204,13 +205,68 @@ void Pelk_Button::setState(short v)
     DrawButtonState(false);
 }
 
-void Pelk_Button::setEnabled(bool v)
+Pelk_Button::~Pelk_Button()
 {
-    m_enabled = v;
-    emit PropertyChanged("Enabled");
+    releaseCapture();
+}
+
+void Pelk_Button::colourCaption()
+{
     QPalette pal = Label1->palette();
-    pal.setColor(QPalette::WindowText, m_enabled ? QColor(0, 0, 0) : QColor(128, 128, 128));
+    pal.setColor(QPalette::WindowText, isEnabled() ? QColor(0, 0, 0) : QColor(128, 128, 128));
     Label1->setPalette(pal);
+}
+
+void Pelk_Button::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::EnabledChange) {
+        // A disabled button takes no input, so it must not hold the mouse either: every other
+        // control would be cut off from it.
+        if (!isEnabled())
+            releaseCapture();
+        emit PropertyChanged("Enabled");
+        colourCaption();
+    }
+    QWidget::changeEvent(e);
+}
+
+void Pelk_Button::hideEvent(QHideEvent *e)
+{
+    releaseCapture();
+    QWidget::hideEvent(e);
+}
+
+bool Pelk_Button::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_watchedWindow &&
+        (e->type() == QEvent::WindowBlocked || e->type() == QEvent::Hide))
+        releaseCapture();
+    return QWidget::eventFilter(watched, e);
+}
+
+void Pelk_Button::takeCapture()
+{
+    grabMouse();
+    QWidget *w = window();
+    if (w != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = w;
+        if (w != this)
+            w->installEventFilter(this);
+        else
+            m_watchedWindow = nullptr;
+    }
+}
+
+void Pelk_Button::releaseCapture()
+{
+    if (m_watchedWindow) {
+        m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = nullptr;
+    }
+    if (QWidget::mouseGrabber() == this)
+        releaseMouse();
 }
 
 void Pelk_Button::setPicture(const QPixmap &v)
@@ -286,16 +342,18 @@ void Pelk_Button::DrawButtonState(bool over)
     Label1->adjustSize();
     update();
 
-    QPalette pal = Label1->palette();
-    pal.setColor(QPalette::WindowText, m_enabled ? QColor(0, 0, 0) : QColor(128, 128, 128));
-    Label1->setPalette(pal);
+    colourCaption();
     LastState = m_state;
 }
 
 void Pelk_Button::ReadProperties(const PropertyStore &bag)
 {
     m_state = short(bag.read("State", 0).toInt());
-    m_enabled = bag.read("Enabled", true).toBool();
+    {
+        // Loading is no design change.
+        const QSignalBlocker quiet(this);
+        QWidget::setEnabled(bag.read("Enabled", true).toBool());
+    }
     m_caption = bag.read("Caption", QString()).toString();
     m_isCheckButton = bag.read("IsCheckButton", false).toBool();
     m_picture = bag.read("Picture", QPixmap()).value<QPixmap>();
@@ -317,7 +375,7 @@ static void writePicture(PropertyStore &bag, const QString &key, const QPixmap &
 void Pelk_Button::WriteProperties(PropertyStore &bag) const
 {
     bag.write("State", int(m_state), 0);
-    bag.write("Enabled", m_enabled, true);
+    bag.write("Enabled", isEnabled(), true);
     bag.write("Caption", m_caption, QString());
     bag.write("IsCheckButton", m_isCheckButton, false);
     writePicture(bag, "Picture", m_picture);
@@ -358,7 +416,7 @@ void Pelk_Button::mousePressEvent(QMouseEvent *e)
     if (!reachesControl(e))
         return;
     const short button = buttonCode(e->button());
-    if (m_state == 4 || !m_enabled || button != 1)
+    if (m_state == 4 || !isEnabled() || button != 1)
         return;
     m_state = 2;
     DrawButtonState(false);
@@ -371,15 +429,15 @@ void Pelk_Button::mouseMoveEvent(QMouseEvent *e)
     e->accept();
     if (!reachesControl(e))
         return;
-    if (m_state == 4 || !m_enabled)
+    if (m_state == 4 || !isEnabled())
         return;
     if (QWidget::mouseGrabber() != this)
-        grabMouse();
+        takeCapture();
     const float x = float(e->position().x() * 15);
     const float y = float(e->position().y() * 15);
     if (x < 0 || x > width() * 15 || y < 0 || y > height() * 15) {
         RemoveToolTip();
-        releaseMouse();
+        releaseCapture();
     }
     if (!toolTip().isEmpty())
         ArmToolTip(toolTip());
@@ -409,7 +467,7 @@ void Pelk_Button::mouseReleaseEvent(QMouseEvent *e)
     e->accept();
     if (!reachesControl(e))
         return;
-    if (m_state == 4 || !m_enabled)
+    if (m_state == 4 || !isEnabled())
         return;
     if (m_isCheckButton) {
         if (m_value == 0)

@@ -14,6 +14,7 @@ class Pelk_Button : public QWidget
     Q_OBJECT
 public:
     explicit Pelk_Button(QWidget *parent = nullptr);
+    ~Pelk_Button() override;
 
     short Value() const { return m_value; }
     void setValue(short v);
@@ -23,11 +24,9 @@ public:
     void setCaption(const QString &v);
     short State() const { return m_state; }
     void setState(short v);
-    // The button's own Enabled: it greys the caption and makes the button ignore the mouse; the
-    // widget itself stays enabled so the face is kept as it is.
-    bool Enabled() const { return m_enabled; }
-    bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool v);
+    // Enabled is the widget's own (QWidget::setEnabled): a disabled button greys its caption,
+    // keeps its face as it is and ignores the mouse.
+    bool Enabled() const { return isEnabled(); }
     QPixmap Picture() const { return m_picture; }
     void setPicture(const QPixmap &v);
     QPixmap PictureOver() const { return m_pictureOver; }
@@ -63,6 +62,9 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     bool reachesControl(const QMouseEvent *e) const;
@@ -73,12 +75,16 @@ private:
     void RemoveToolTip() {}
     void onToolTipTick();
     void showStrips(bool shown);
+    void colourCaption();
+    // The mouse capture, taken and let go only here; the button's window is watched while it
+    // is held, so that a modal window opening lets it go.
+    void takeCapture();
+    void releaseCapture();
 
     short m_value = 0;
     bool m_isCheckButton = false;
     QString m_caption;
     short m_state = 0;
-    bool m_enabled = true;
     QPixmap m_picture, m_pictureOver, m_pictureDown, m_pictureOverDown, m_pictureDisabled;
     short LastState = -1;
 
@@ -89,4 +95,5 @@ private:
     QLabel *Label1;
     QTimer *tmrToolTip;
     QString m_toolTipTag;
+    QWidget *m_watchedWindow = nullptr;
 };

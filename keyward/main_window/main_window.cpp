@@ -372,15 +372,19 @@ void Main::connection_check_time_Timer()
 
 void Main::check_master_code_Timer()
 {
+    const QString warning =
+        QStringLiteral("Master code is invaild. Please change it before saving.");
     if (cancelEnabled()) {
         if (master_code == FactoryMasterCode || master_code.isEmpty())
-            status_line->setText(
-                QStringLiteral("Master code is invaild. Please change it before saving."));
+            status_line->setText(warning);
         else
             status_line->setText(QString());
         return;
     }
-    status_line->setText(QString());
+    // The panel's answer to the save may already stand there; only the watch's own warning
+    // goes, so that answer stays until the footer timer clears it.
+    if (status_line->text() == warning)
+        status_line->setText(QString());
     setTimerInterval(check_master_code, 0);
 }
 

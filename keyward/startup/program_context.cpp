@@ -1,5 +1,6 @@
 #include "keyward/startup/program_context.h"
 
+#include "keyward/controls/unseen_controls.h"
 #include "keyward/startup/message_window.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@ ProgramContext::ProgramContext(QString programFolder)
     QSettings ini(path(QStringLiteral("keyward.ini")), QSettings::IniFormat);
     m_databasePassword =
         ini.value(QStringLiteral("database/password"), QStringLiteral("2049513092417")).toString();
+    guardUnseenControls();
 }
 
 ProgramContext::~ProgramContext()

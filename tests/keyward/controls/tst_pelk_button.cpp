@@ -1,8 +1,10 @@
 #include "keyward/controls/pelk_button.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
@@ -414,6 +416,88 @@ private slots:
             }
         }
         QVERIFY(inked > 3);
+    }
+
+    // The capture a move over the button takes is let go whenever the button can no longer
+    // take input, so every other control keeps the mouse.
+    void captureGoesWhenTheButtonCannotTakeInput_data()
+    {
+        QTest::addColumn<QString>("how");
+        for (const char *how :
+             {"disabled through QWidget", "disabled as Pelk_Button", "parent disabled", "hidden",
+              "window hidden", "destroyed", "modal window opens"})
+            QTest::newRow(how) << QString(how);
+    }
+    void captureGoesWhenTheButtonCannotTakeInput()
+    {
+        QFETCH(QString, how);
+        QTest::mouseMove(button, inside);
+        QCOMPARE(QWidget::mouseGrabber(), button);
+        QCOMPARE(button->State(), short(1));
+        if (how == "disabled through QWidget") {
+            QWidget *plain = button;
+            plain->setEnabled(false);
+            QVERIFY(!button->Enabled());
+            auto *label = button->findChild<QLabel *>("Label1");
+            QCOMPARE(label->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+            QCOMPARE(button->State(), short(1)); // the face stays as it was
+        } else if (how == "disabled as Pelk_Button") {
+            button->setEnabled(false);
+        } else if (how == "parent disabled") {
+            host->setEnabled(false);
+            QVERIFY(!button->Enabled());
+        } else if (how == "hidden") {
+            button->hide();
+        } else if (how == "window hidden") {
+            host->hide();
+        } else if (how == "destroyed") {
+            delete button;
+            button = nullptr;
+        } else {
+            QDialog dialog(host);
+            dialog.setModal(true);
+            dialog.show();
+            QTRY_VERIFY(QWidget::mouseGrabber() != button);
+            dialog.close();
+            return;
+        }
+        QVERIFY(QWidget::mouseGrabber() == nullptr);
+        if (!button)
+            return;
+        // Enabled and shown again, the button works as before.
+        host->setEnabled(true);
+        button->setEnabled(true);
+        host->show();
+        button->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host));
+        QSignalSpy click(button, &Pelk_Button::Click);
+        QTest::mouseMove(button, inside + QPoint(3, 0));
+        QCOMPARE(QWidget::mouseGrabber(), button);
+        QTest::mousePress(button, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, inside);
+        QCOMPARE(click.count(), 1);
+    }
+
+    // A Click that opens a modal window (the release keeps the capture: the pointer is still
+    // on the button) leaves the dialog clickable.
+    void modalWindowFromTheClickGetsTheMouse()
+    {
+        QDialog dialog(host);
+        auto *ok = new QPushButton("OK", &dialog);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        bool grabbedWhileOpen = true;
+        connect(button, &Pelk_Button::Click, this, [&] {
+            QTimer::singleShot(0, &dialog, [&] {
+                grabbedWhileOpen = QWidget::mouseGrabber() == button;
+                QTest::mouseClick(ok, Qt::LeftButton);
+            });
+            dialog.exec();
+        });
+        QTest::mouseMove(button, inside);
+        QTest::mousePress(button, Qt::LeftButton, {}, inside);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, inside);
+        QVERIFY(!grabbedWhileOpen);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     void savesOnlyChangedValues()

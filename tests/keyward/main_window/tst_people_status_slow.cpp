@@ -36,15 +36,21 @@ private slots:
         road.fill("Ida", "Lund", "060", "246810", {8});
         road.save();
         QVERIFY(road.panel.waitForLines(2));
-        QTRY_VERIFY(!m.check_master_code->isActive());
 
+        // The answer comes at once, before the master-code watch's last tick: that tick must
+        // not wipe it.
         QElapsedTimer since;
         road.panel.send("00CU060\r\n");
         QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '060' was changed."));
         since.start();
+        // The watch's tick that finds Cancel disabled, whether it comes before or after the
+        // answer, leaves the answer standing.
+        m.check_master_code_Timer();
+        QCOMPARE(m.status_line->text(), QStringLiteral("User '060' was changed."));
         QTRY_COMPARE_WITH_TIMEOUT(m.status_line->text(), QString(), 20000);
         QVERIFY(since.elapsed() >= 8000);
         QVERIFY(!m.footer_clear_timer->isActive());
+        QVERIFY(!m.check_master_code->isActive());
     }
 };
 

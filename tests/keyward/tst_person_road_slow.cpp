@@ -1,0 +1,492 @@
+// Keyward in a person's hands: the built program on a real X server (Xvfb), a fresh program
+// folder made from the template, the fake panel on loopback, and real mouse and keyboard events
+// (xdotool) aimed at the controls where they stand on the screen. A probe loaded into the
+// program as a Qt plug-in (tests/support/probe) tells where that is and what the controls show;
+// it sends no input. Every step leaves a screenshot of the display in artefacts/road/.
+#include "keyward/startup/executable_name.h"
+#include "keyward/startup/template_database.h"
+#include "platform/dao/dao.h"
+#include "tests/support/fake_panel.h"
+#include "tests/support/postwick2.h"
+#include "tests/support/program_folder.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+const QString Password = QStringLiteral("2049513092417");
+const QString MasterCode = QStringLiteral("246810");
+
+// Runs the event loop until `done` holds; false when `ms` passed first.
+bool until(const std::function<bool()> &done, int ms = 15000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+QString artefactDir()
+{
+    const QByteArray env = qgetenv("KW_ARTEFACT_DIR");
+    const QString dir =
+        QDir(env.isEmpty() ? QStringLiteral(KW_ARTEFACT_DIR) : QString::fromLocal8Bit(env))
+            .filePath(QStringLiteral("road"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+dao::Database open(const QString &site)
+{
+    return dao::Workspace::first().OpenDatabase(site, Password);
+}
+
+void setFirstRow(const QString &site, const QString &table, const QVariantMap &values)
+{
+    dao::Recordset rs = open(site).OpenRecordset(table);
+    rs.MoveFirst();
+    rs.Edit();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        rs.SetField(it.key(), it.value());
+    rs.Update();
+}
+
+// The rows of KW_users, read from the file (the program has it open at the same time).
+QList<QVariantMap> users(const QString &site)
+{
+    QList<QVariantMap> rows;
+    dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
+    while (!rs.EOF_()) {
+        QVariantMap row;
+        for (const char *c :
+             {"first_name", "last_name", "middle_name", "Phone_number", "Fax_number",
+              "email_address", "user_number", "user_code", "area_access", "Future_1"})
+            row.insert(QString::fromLatin1(c), rs.Field(QString::fromLatin1(c)));
+        rows << row;
+        rs.MoveNext();
+    }
+    return rows;
+}
+
+// An "LD" reply for event-log entry k.
+QByteArray ldReply(int k)
+{
+    // Code, number, area, hour, minute, month, day, "0000", year.
+    const QString message =
+        QStringLiteral("LD1130") + QStringLiteral("%1").arg(k % 1000, 3, 10, QLatin1Char('0')) +
+        QStringLiteral("1083011") + QStringLiteral("%1").arg(k % 28 + 1, 2, 10, QLatin1Char('0')) +
+        QStringLiteral("000024");
+    return (FakePanel::frame(message) + QStringLiteral("\r\n")).toLatin1();
+}
+
+} // namespace
+
+class PersonRoad : public QObject
+{
+    Q_OBJECT
+
+    QProcess xvfb;
+    QString display;
+    QProcess keyward;
+    QLocalSocket probe;
+    QString probeName;
+    int shots = 0;
+
+    // ---- The probe ----
+    QJsonObject ask(const QString &request)
+    {
+        if (probe.state() != QLocalSocket::ConnectedState)
+            return {{"error", "no probe"}};
+        probe.write(request.toUtf8() + '\n');
+        QDeadlineTimer deadline(10000);
+        while (!probe.canReadLine() && !deadline.hasExpired()) {
+            probe.waitForReadyRead(50);
+            QCoreApplication::processEvents();
+        }
+        if (!probe.canReadLine())
+            return {{"error", "no answer"}};
+        return QJsonDocument::fromJson(probe.readLine()).object();
+    }
+    QJsonObject control(const QString &path) { return ask(QStringLiteral("find ") + path); }
+    bool shows(const QString &path)
+    {
+        const QJsonObject c = control(path);
+        return !c.contains("error") && c["seen"].toBool();
+    }
+    QString textOf(const QString &path) { return control(path)["text"].toString(); }
+    bool enabled(const QString &path) { return control(path)["enabled"].toBool(); }
+    QJsonArray rows(const QString &path) { return ask("items " + path)["rows"].toArray(); }
+    QStringList windowNames()
+    {
+        QStringList names;
+        for (const QJsonValue w : ask("windows")["windows"].toArray())
+            names << w["name"].toString();
+        return names;
+    }
+
+    // ---- Real input ----
+    bool xdo(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        p.setProcessEnvironment(env);
+        p.start("xdotool", args);
+        return p.waitForFinished(10000) && p.exitCode() == 0;
+    }
+    bool clickAt(int x, int y)
+    {
+        // A move first, as a hand does: the picture buttons react to the pointer coming over.
+        return xdo({"mousemove", "--sync", QString::number(x), QString::number(y)}) &&
+               xdo({"click", "1"});
+    }
+    bool clickRect(const QJsonObject &r)
+    {
+        return clickAt(r["x"].toInt() + r["w"].toInt() / 2, r["y"].toInt() + r["h"].toInt() / 2);
+    }
+    // Clicks the middle of a control once it shows and is enabled.
+    bool click(const QString &path)
+    {
+        if (!until([&] { return shows(path) && enabled(path); })) {
+            qWarning() << "not clickable:" << path << control(path) << windowNames();
+            return false;
+        }
+        return clickRect(control(path));
+    }
+    bool type(const QString &text) { return xdo({"type", "--delay", "25", text}); }
+    bool key(const QString &k) { return xdo({"key", k}); }
+    // Clicks a box, types into it, and sees the text arrive there.
+    bool typeInto(const QString &path, const QString &text)
+    {
+        if (!click(path) || !until([&] { return control(path)["focus"].toBool(); }) ||
+            !key("ctrl+a") || !type(text))
+            return false;
+        const bool arrived = until([&] { return textOf(path) == text; });
+        if (!arrived)
+            qWarning() << path << "shows" << textOf(path) << "not" << text;
+        return arrived;
+    }
+    bool menuItem(const QString &owner, const QString &text)
+    {
+        QJsonObject r;
+        if (!until([&] {
+                r = ask(QStringLiteral("action %1 %2").arg(owner, text));
+                return !r.contains("error");
+            }))
+            return false;
+        return clickRect(r);
+    }
+
+    void shoot(const QString &what)
+    {
+        const QString file =
+            QDir(artefactDir())
+                .filePath(QStringLiteral("%1-%2.png").arg(++shots, 2, 10, QChar('0')).arg(what));
+        QVERIFY2(ask("shot " + file)["saved"].toBool(), qPrintable(file));
+    }
+
+    // Logs in by typing, as at the start of a run; the main window shows.
+    void logIn()
+    {
+        QVERIFY(until([&] { return shows("Form2/txtuser"); }, 60000));
+        QVERIFY(typeInto("Form2/txtuser", "quilt"));
+        QVERIFY(typeInto("Form2/txtpass", "quilt"));
+        QVERIFY(control("Form2/txtpass")["masked"].toBool());
+        QVERIFY(key("Return"));
+        QVERIFY2(until([&] { return shows("Main/add_button") && !shows("Form2/txtuser"); }),
+                 qPrintable(windowNames().join(',')));
+    }
+
+    // Whatever has the keyboard is something the user can see.
+    void focusIsSeen(const char *when)
+    {
+        const QJsonObject f = ask("focus");
+        QVERIFY2(f.contains("error") || f["seen"].toBool(),
+                 qPrintable(QString("%1: %2").arg(when, f["name"].toString())));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb is not installed");
+        QVERIFY2(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool is not installed");
+        QVERIFY(registerPostwick2ForTests());
+        // -displayfd 1: the server takes a free display and writes its number to stdout.
+        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                            "-noreset"});
+        QVERIFY(xvfb.waitForStarted(10000));
+        QVERIFY(until([&] { return xvfb.canReadLine(); }, 20000));
+        display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+    }
+
+    void cleanupTestCase()
+    {
+        if (keyward.state() != QProcess::NotRunning) {
+            keyward.kill();
+            keyward.waitForFinished(10000);
+        }
+        xvfb.terminate();
+        if (!xvfb.waitForFinished(10000)) {
+            xvfb.kill();
+            xvfb.waitForFinished(5000);
+        }
+        dao::Workspace::first().closeAll();
+    }
+
+    void road()
+    {
+        // A fresh program folder with the built program, a site file made from the template
+        // that points at the fake panel with a master code of its own, and the fake plug-in.
+        TestProgramFolder folder;
+        const QString site = folder.file("databases/Default.mdb");
+        QVERIFY(writeTemplateDatabase(site));
+        FakePanel panel;
+        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
+        setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
+        QVERIFY(!installFakeProxPlugin(folder.path()).isEmpty());
+        const QString program = folder.file(executableName("Keyward"));
+        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
+        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
+            0)
+            QVERIFY(QFile::copy(built, program));
+
+        // The panel answers every code command, and event-log requests a moment later, so a
+        // download runs long enough to be cancelled.
+        QList<QString> codeMessages;
+        panel.answer = [&](const QString &message) -> QByteArray {
+            if (message.startsWith("cu")) {
+                codeMessages << message;
+                return (FakePanel::frame("CU" + message.mid(2, 3)) + "\r\n").toLatin1();
+            }
+            if (message.startsWith("ld")) {
+                const int k = message.mid(2, 3).toInt();
+                QTimer::singleShot(40, &panel, [&panel, k] { panel.send(ldReply(k)); });
+            }
+            return {};
+        };
+        auto ldRequests = [&] { return panel.messages().filter(QRegularExpression("^ld")).size(); };
+
+        probeName = QStringLiteral("kwprobe-%1-%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(QRandomGenerator::global()->generate());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_QPA_GENERIC_PLUGINS", "kwprobe");
+        env.insert("QT_PLUGIN_PATH", KW_TESTPLUGIN_DIR);
+        env.insert("KW_PROBE_SOCKET", probeName);
+        keyward.setProcessEnvironment(env);
+        keyward.setProcessChannelMode(QProcess::ForwardedChannels);
+        keyward.start(program, {});
+        QVERIFY(keyward.waitForStarted(30000));
+        QVERIFY(until(
+            [&] {
+                probe.abort();
+                probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+                probe.connectToServer(probeName);
+                return probe.waitForConnected(200);
+            },
+            60000));
+
+        // ---- Login by typing ----
+        QVERIFY(until([&] { return shows("Form2/txtuser"); }, 60000));
+        shoot("login");
+        logIn();
+        QVERIFY(panel.waitForClient(15000));
+        QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
+        shoot("main");
+        const int connections = panel.connectionCount();
+
+        // ---- New User: every box clicked and typed into ----
+        QVERIFY(click("Main/add_button"));
+        QVERIFY(until([&] { return enabled("Main/txtFirstName") && enabled("Main/cancel"); }));
+        shoot("new-user");
+        const QList<std::pair<QString, QString>> boxes = {
+            {"txtFirstName", "Ada"},         {"txtLastName", "Lovelace"},
+            {"txtMiddleName", "King"},       {"txtPhone", "0123 456"},
+            {"txtfax", "0123 457"},          {"txtemail", "ada@example.org"},
+            {"txtNotes", "Road test notes"},
+        };
+        for (const auto &[box, text] : boxes)
+            QVERIFY2(typeInto("Main/" + box, text), qPrintable(box));
+
+        // The user number from the drop-down list, by a click on its row.
+        QVERIFY(click("Main/user_numbers"));
+        QVERIFY(until([&] { return ask("items Main/user_numbers")["visible"].toBool(); }));
+        QVERIFY(type("042"));
+        QJsonObject row042;
+        QVERIFY(until([&] {
+            for (const QJsonValue r : rows("Main/user_numbers"))
+                if (r["text"].toString() == "042" && r.toObject().contains("rect")) {
+                    row042 = r["rect"].toObject();
+                    return true;
+                }
+            return false;
+        }));
+        shoot("user-number-list");
+        QVERIFY(clickRect(row042));
+        QVERIFY(until([&] { return textOf("Main/user_numbers") == "042"; }));
+        QVERIFY(until([&] { return !ask("items Main/user_numbers")["visible"].toBool(); }));
+
+        QVERIFY(typeInto("Main/user_code", "135790"));
+        for (const char *tick : {"Main/area1_tick", "Main/area6_tick"}) {
+            QVERIFY(click(tick));
+            QVERIFY(until([&] { return control(tick)["checked"].toBool(); }));
+        }
+        for (int k : {2, 3, 4, 5, 7, 8})
+            QVERIFY(!control(QStringLiteral("Main/area%1_tick").arg(k))["checked"].toBool());
+        shoot("filled");
+
+        // ---- Save: both frames with mask 21, the row in the site file ----
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return codeMessages.size() >= 2; }));
+        for (const QString &m : codeMessages) {
+            QCOMPARE(m.size(), 33);
+            QCOMPARE(m.mid(2, 3), QString("042"));
+            QCOMPARE(m.mid(29, 2), QString("21"));
+        }
+        QCOMPARE(codeMessages[0].mid(17, 12), QString(12, '0'));
+        QCOMPARE(codeMessages[1].mid(17, 12), QString("010305070900"));
+        QVERIFY(until([&] { return !windowNames().contains("Form3"); }));
+        QVERIFY(until([&] { return textOf("Main/Label3") == "User '042' was changed."; }));
+        QList<QVariantMap> stored = users(site);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0]["user_number"].toString(), QString("042"));
+        QCOMPARE(stored[0]["last_name"].toString(), QString("Lovelace"));
+        QCOMPARE(stored[0]["email_address"].toString(), QString("ada@example.org"));
+        QCOMPARE(stored[0]["Future_1"].toString(), QString("Road test notes"));
+        QCOMPARE(stored[0]["user_code"].toString(), QString("135790"));
+        QCOMPARE(stored[0]["area_access"].toString(), QString("10000100"));
+        shoot("saved");
+        // The panel's answer stands on the status line past the master-code watch's ticks.
+        QTest::qWait(600);
+        QCOMPARE(textOf("Main/Label3"), QString("User '042' was changed."));
+        focusIsSeen("after the save");
+
+        // ---- Select the person by a click in the list ----
+        auto selectPerson = [&] {
+            QJsonObject entry;
+            const bool listed = until([&] {
+                for (const QJsonValue r : rows("Main/lstdata"))
+                    if (r["text"].toString() == "Ada Lovelace (User 042)" &&
+                        r.toObject().contains("rect")) {
+                        entry = r["rect"].toObject();
+                        return enabled("Main/lstdata");
+                    }
+                return false;
+            });
+            return listed && clickRect(entry) && until([&] {
+                       return textOf("Main/txtFirstName") == "Ada" && enabled("Main/cmdEdit") &&
+                              enabled("Main/delete");
+                   });
+        };
+        QVERIFY(selectPerson());
+        shoot("selected");
+
+        // ---- Edit User, one field changed, Save ----
+        QVERIFY(click("Main/cmdEdit"));
+        QVERIFY(until([&] { return enabled("Main/txtPhone") && enabled("Main/cmdsave"); }));
+        QVERIFY(typeInto("Main/txtPhone", "0999 111"));
+        shoot("editing");
+        codeMessages.clear();
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return codeMessages.size() >= 2; }));
+        QCOMPARE(codeMessages[1].mid(29, 2), QString("21"));
+        QVERIFY(until([&] {
+            const QList<QVariantMap> rows = users(site);
+            return rows.size() == 1 && rows[0]["Phone_number"].toString() == "0999 111";
+        }));
+        QVERIFY(until([&] { return !windowNames().contains("Form3"); }));
+        QVERIFY(until([&] { return !enabled("Main/txtPhone"); }));
+        shoot("edited");
+
+        // ---- Delete User, "Yes" ----
+        QVERIFY(selectPerson());
+        codeMessages.clear();
+        QVERIFY(click("Main/delete"));
+        QVERIFY(until([&] { return shows("delete_users/yes"); }));
+        shoot("delete-question");
+        QVERIFY(click("delete_users/yes"));
+        QVERIFY(until([&] { return codeMessages.size() == 1; }));
+        QCOMPARE(codeMessages[0].size(), 39);
+        QCOMPARE(codeMessages[0].mid(2, 3), QString("042"));
+        QVERIFY(until([&] { return users(site).isEmpty(); }));
+        QVERIFY(until([&] { return !windowNames().contains("delete_users"); }));
+        shoot("deleted");
+        focusIsSeen("after the delete question closed");
+
+        // Shift+Tab and Tab never reach a control the user cannot see; the test button below
+        // the visible area would close the panel connection on Space.
+        QVERIFY(click("Main/txtSearch"));
+        for (int k = 0; k < 12; ++k) {
+            QVERIFY(key("shift+Tab"));
+            QTest::qWait(30);
+            focusIsSeen("Shift+Tab");
+        }
+        for (int k = 0; k < 12; ++k) {
+            QVERIFY(key("Tab"));
+            QTest::qWait(30);
+            focusIsSeen("Tab");
+        }
+        QVERIFY(panel.hasClient());
+        QCOMPARE(panel.connectionCount(), connections);
+
+        // ---- Event Log, All Events, Cancel while it runs ----
+        QVERIFY(click("Main/event_log"));
+        QVERIFY(until([&] { return shows("menu_event_log"); }));
+        shoot("event-log-menu");
+        QVERIFY(menuItem("menu_event_log", "All Events"));
+        QVERIFY(until([&] { return shows("rec_events/zbButtons_H1"); }));
+        QVERIFY(until([&] { return ldRequests() >= 5; }));
+        shoot("event-download");
+        QVERIFY(click("rec_events/zbButtons_H1"));
+        QVERIFY(until([&] { return !windowNames().contains("rec_events"); }));
+        const int asked = ldRequests();
+        QVERIFY(asked < 512);
+        QTest::qWait(300);
+        QVERIFY(ldRequests() <= asked + 1); // at most the one already on its way
+        shoot("download-cancelled");
+        focusIsSeen("after the download window closed");
+
+        // ---- Logout and log in again; the window still takes clicks ----
+        QVERIFY(menuItem("bar:Main", "File"));
+        QVERIFY(menuItem("file", "Logout"));
+        QVERIFY(until([&] { return shows("Form2/txtuser") && !shows("Main/add_button"); }));
+        QCOMPARE(textOf("Form2/txtuser"), QString());
+        shoot("logged-out");
+        logIn();
+        QVERIFY(click("Main/add_button"));
+        QVERIFY(until([&] { return enabled("Main/txtFirstName"); }));
+        QVERIFY(click("Main/cancel"));
+        QVERIFY(until([&] { return !enabled("Main/txtFirstName") && enabled("Main/add_button"); }));
+        shoot("logged-in-again");
+
+        // ---- File > Exit ends the program ----
+        QVERIFY(menuItem("bar:Main", "File"));
+        QVERIFY(menuItem("file", "Exit"));
+        QVERIFY(keyward.waitForFinished(30000));
+        QCOMPARE(keyward.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(keyward.exitCode(), 0);
+        QVERIFY(panel.violations().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PersonRoad)
+#include "tst_person_road_slow.moc"
