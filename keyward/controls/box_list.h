@@ -67,7 +67,8 @@ public:
     QVector<BoxListCell *> TxtList;
     QScrollBar *Bar;
 
-    // The original's key codes for a Qt key (Delete 46, Down 40, ...), and its shift state.
+    // Key codes as the grid's host expects them for a Qt key (Delete 46, Down 40, ...), and the
+    // shift state as a bit mask.
     static qint16 keyCodeOf(int qtKey);
     static qint16 shiftStateOf(Qt::KeyboardModifiers m);
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-// Enabling a timer that already runs leaves its phase alone, as the original's timers do.
+// Enabling a timer that already runs leaves its phase alone: a repeated enable must not delay
+// the next tick.
 void enable(QTimer &t)
 {
     if (!t.isActive())

@@ -24,7 +24,7 @@ public:
     Role role() const { return m_role; }
     // Clears the surface to the region's background colour.
     void Cls();
-    // Setting the background colour clears the surface, as the original's picture regions do.
+    // Setting the background colour clears the surface to that colour.
     void setBackColor(const QColor &c);
     QImage &surface() { return m_surface; }
     const QImage &surface() const { return m_surface; }

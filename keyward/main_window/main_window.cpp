@@ -142,7 +142,7 @@ void Main::buildBand()
 void Main::buildMenus()
 {
     auto *bar = menuBar();
-    // The office look of the original's menus: flat, Tahoma 8.25 pt.
+    // The menus' office look: flat, Tahoma 8.25 pt.
     bar->setStyleSheet(QStringLiteral(
         "QMenuBar, QMenu { font-family: Tahoma; font-size: 8.25pt; }"
         "QMenu { background: #fcfcf9; border: 1px solid #8a867a; }"

@@ -25,7 +25,7 @@ class Pelk_Button;
 class Form4Instance;
 struct PanelReply;
 
-// A timer's interval as the original sets it: 0 stops it, any other value (re)starts it.
+// Sets a timer's interval: 0 stops it, any other value (re)starts it.
 void setTimerInterval(QTimer *timer, int ms);
 
 class Main : public QMainWindow

@@ -293,8 +293,7 @@ Form5::Form5(Form4Instance &form4, QWidget *parent)
     connect(Timer1, &QTimer::timeout, this, &Form5::Timer1_Timer);
     connect(Timer2, &QTimer::timeout, this, &Form5::Timer2_Timer);
 
-    // Load. The original also takes the database engine's first workspace here and opens
-    // nothing with it; there is nothing to take.
+    // Load.
     ucProgressBar1->setMax(199);
     Label6->setText(QString());
     Timer1->start();

@@ -47,7 +47,7 @@ public:
     // The user listing's two marks for one row, by its user number as stored ("005"): first
     // the box back to black with the caption "User 005", then red with "User 005 (First Last)".
     // A number that names no box is skipped (false). A null name (a field without value) leaves
-    // the caption of the first mark, as the original's text joining does; the colour still turns.
+    // the caption of the first mark (joining with a null gives null); the colour still turns.
     bool markUserNumber(const QString &user_number);
     bool markUserInUse(const QString &user_number, const QString &first_name,
                        const QString &last_name);

@@ -3,7 +3,7 @@
 // a database opens record sets over a table or a parameterised query, a record set moves over
 // its rows and reads, adds, edits and deletes them by field name.
 //
-// Handles are cheap shared references, like the original's object variables: a copy names the
+// Handles are cheap shared references, like object variables: a copy names the
 // same open database or record set; a default-constructed handle is "Nothing".
 // Every failing operation throws dao::Error with the engine's error number.
 #include <QString>

@@ -54,7 +54,7 @@ QString schema()
                   table("KW_connection", connection) + table("KW_master_codes", master) +
                   table("KW_Future", future);
     sql += QStringLiteral("CREATE INDEX \"user_code\" ON \"KW_users\" (\"user_code\" ASC);\n");
-    // The index names as the original files carry them: show_code, show_code1, show_code11..18.
+    // The index names that existing site files carry: show_code, show_code1, show_code11..18.
     sql +=
         QStringLiteral("CREATE INDEX \"show_code\" ON \"KW_master_codes\" (\"show_code1\" ASC);\n");
     sql += QStringLiteral(
