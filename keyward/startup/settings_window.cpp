@@ -1,7 +1,7 @@
 #include "keyward/startup/settings_window.h"
 
-#include "keyward/controls/window_parts.h"
 #include "keyward/controls/twips.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
 #include "platform/dao/dao.h"
@@ -128,8 +128,12 @@ void settings::load()
     });
     step([&] {
         dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
-        fill(rs, QStringLiteral("date_format"),
-             [&](const QString &t) { date_format->setCurrentIndex(date_format->findText(t)); });
+        fill(rs, QStringLiteral("date_format"), [&](const QString &t) {
+            // A format other than the four is shown as it stands, so OK keeps it.
+            if (!t.isEmpty() && date_format->findText(t) < 0)
+                date_format->addItem(t);
+            date_format->setCurrentIndex(date_format->findText(t));
+        });
     });
 }
 
