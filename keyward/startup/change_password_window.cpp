@@ -105,14 +105,19 @@ void change_pass::loginClick()
         return;
     }
     const QString hash = dao::hashPassword(new_pass1->text());
-    const bool stored = step([&] {
+    try {
         m_rs.Edit();
         m_rs.SetField(QStringLiteral("password"), hash);
         m_rs.Update();
-    });
-    if (!stored) {
-        // Never claim a change that was not stored; the window stays open.
+    } catch (const dao::Error &e) {
+        // Never claim a change that was not stored; the window stays open for another try.
         step([&] { m_rs.CancelUpdate(); });
+        showMessage(m_ctx, QStringLiteral("Error..."),
+                    QStringLiteral("Your password could not be changed: the database file could "
+                                   "not be written (%1).\r\n\r\nPlease check the database file "
+                                   "and try again.")
+                        .arg(e.description()),
+                    MessagePicture::Stop, true);
         return;
     }
     m_storedHash = hash;

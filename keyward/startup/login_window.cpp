@@ -165,10 +165,14 @@ Form2::Form2(ProgramContext &context)
     label(this, "Label9", QStringLiteral("Release date:"), twipsRect(120, 5640, 1200, 255));
     Label8 = label(this, "Label8", QStringLiteral("reload form"), twipsRect(3240, 5040, 1200, 255));
 
-    connect(database, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // The user's pick counts even when it is the current item already (an empty folder lists
+    // only "New Database..."), so both the pick and a change of index are a selection.
+    auto selectionMade = [this](int index) {
         if (index >= 0)
             database_SelectionMade(database->itemText(index));
-    });
+    };
+    connect(database, &QComboBox::currentIndexChanged, this, selectionMade);
+    connect(database, &QComboBox::activated, this, selectionMade);
     connect(login, &QPushButton::clicked, this, &Form2::login_Click);
     connect(txtuser, &QLineEdit::returnPressed, this, &Form2::login_Click);
     connect(txtpass, &QLineEdit::returnPressed, this, &Form2::login_Click);

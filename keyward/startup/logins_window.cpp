@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList AccountTypes = {QStringLiteral("Administrator"), QStringLiteral("Supervisor"),
@@ -35,15 +37,15 @@ QString withoutTypeWords(QString entry)
 
 } // namespace
 
+bool isDefaultLogin(const QString &username)
+{
+    return dao::equalIgnoringCase(username, DefaultLoginName);
+}
+
 QString loginEntry(const QString &username, const QString &type)
 {
     const QString shown = type.isEmpty() ? QStringLiteral("Administrator") : type;
     return username + QStringLiteral(" (") + shown + QStringLiteral(")");
-}
-
-QString selectedLoginName(const QString &entry)
-{
-    return withoutTypeWords(entry).trimmed();
 }
 
 QString deleteLoginName(const QString &entry)
@@ -143,7 +145,7 @@ Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
     });
     connect(add_button, &Pelk_Button::Click, this, &Form6::addButtonClick);
     connect(cmdEdit, &Pelk_Button::Click, this, &Form6::cmdEditClick);
-    connect(delete_, &Pelk_Button::Click, this, &Form6::deleteClick);
+    connect(delete_, &Pelk_Button::Click, this, &Form6::ConfirmDeleteUser);
     connect(ok_button, &QPushButton::clicked, this, &Form6::okButtonClick);
     connect(zbButtons_H2, &QPushButton::clicked, this, &QDialog::accept);
     connect(txtpass, &QLineEdit::textEdited, this, [this] { m_storedPasswordKept = false; });
@@ -172,6 +174,7 @@ void Form6::buildList()
     lstdata->clear();
     m_listedNames.clear();
     m_rs = {};
+    m_selectedName.clear();
     int count = 0;
     const bool opened = step([&] {
         m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
@@ -188,7 +191,9 @@ void Form6::buildList()
         step([&] {
             const QString username = m_rs.Text(QStringLiteral("username"));
             const QString type = m_rs.Text(QStringLiteral("type"));
-            lstdata->addItem(loginEntry(username, type));
+            auto *item = new QListWidgetItem(loginEntry(username, type));
+            item->setData(Qt::UserRole, m_rs.Field(QStringLiteral("ID")));
+            lstdata->addItem(item);
             m_listedNames << username;
         });
         step([&] { m_rs.MoveNext(); });
@@ -208,22 +213,25 @@ void Form6::lstdataClick()
     ok_button->setText(QStringLiteral("Save"));
     delete_->setEnabled(true);
 
-    const QString name = selectedLoginName(lstdata->selectedItems().value(0)->text());
+    // The entry's own row: names that differ only in case, or that hold a type word, are
+    // different logins.
+    const QVariant id = lstdata->selectedItems().value(0)->data(Qt::UserRole);
     m_rs = {};
+    m_selectedName.clear();
     QString username;
     QString type;
     const bool found = step([&] {
         m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
-        m_rs = m_db.OpenRecordset(
-            QStringLiteral("Select * from KW_logins where username = ? COLLATE NOCASE"), {name});
+        m_rs = m_db.OpenRecordset(QStringLiteral("Select * from KW_logins where ID = ?"), {id});
         username = m_rs.Text(QStringLiteral("username"));
         const QVariant stored = m_rs.Field(QStringLiteral("password"));
         type = m_rs.Text(QStringLiteral("type"));
         txtuser->setText(username);
         showStoredPassword(!stored.toString().isEmpty());
+        m_selectedName = username;
     });
 
-    if (found && username == DefaultLoginName) {
+    if (found && isDefaultLogin(username)) {
         for (QWidget *w : {static_cast<QWidget *>(txtuser), static_cast<QWidget *>(txtpass),
                            static_cast<QWidget *>(type_box), static_cast<QWidget *>(ok_button)})
             w->setEnabled(false);
@@ -287,7 +295,11 @@ void Form6::okButtonClick()
     const QString username = txtuser->text();
     const QString type = type_box->currentText();
     if (save_type->text() == QLatin1String("add")) {
-        if (m_listedNames.contains(username, Qt::CaseSensitive)) {
+        const bool taken =
+            std::any_of(m_listedNames.cbegin(), m_listedNames.cend(), [&](const QString &listed) {
+                return dao::equalIgnoringCase(listed, username);
+            });
+        if (taken) {
             showError(QStringLiteral("The username is already taken.\r\n\r\nYou can only have 1 "
                                      "user with the same username"));
             return;
@@ -312,6 +324,9 @@ void Form6::okButtonClick()
             showError(QStringLiteral("You forgot to select a user from the list"));
             return;
         }
+        if (isDefaultLogin(m_selectedName))
+            return; // its Save is never enabled; nothing may change it
+
         const bool stored = step([&] {
             m_rs.Edit();
             m_rs.SetField(QStringLiteral("username"), username);
@@ -326,11 +341,11 @@ void Form6::okButtonClick()
     }
 }
 
-void Form6::deleteClick()
+void Form6::ConfirmDeleteUser()
 {
     const QList<QListWidgetItem *> selected = lstdata->selectedItems();
     const QString name = deleteLoginName(selected.isEmpty() ? QString() : selected.first()->text());
-    if (name == DefaultLoginName) {
+    if (isDefaultLogin(name) || (!selected.isEmpty() && isDefaultLogin(m_selectedName))) {
         showError(
             QStringLiteral("This user account cannot be deleted as it's the main user account "
                            "for the Keyward software"));
@@ -349,7 +364,8 @@ void Form6::deleteClick()
 
 void Form6::DeleteUser()
 {
-    step([&] { m_rs.Delete(); });
+    if (!isDefaultLogin(m_selectedName))
+        step([&] { m_rs.Delete(); });
     buildList();
 }
 

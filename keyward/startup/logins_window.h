@@ -15,14 +15,14 @@ class QListWidget;
 class QPushButton;
 class ProgramContext;
 
-// The default login of every new site file; it cannot be edited or deleted here.
+// The default login of every new site file; it cannot be edited or deleted here, whatever the
+// letter case of its stored name.
 inline const QString DefaultLoginName = QStringLiteral("quilt");
+bool isDefaultLogin(const QString &username);
 
 // The list's text for a login: "name (type)", an empty type showing as Administrator.
 QString loginEntry(const QString &username, const QString &type);
-// The user name a selection looks up: the entry without the type words and brackets, trimmed.
-QString selectedLoginName(const QString &entry);
-// The name the delete button asks about: as above, but without any blank at all.
+// The name the delete button asks about: the entry without the type words, brackets and blanks.
 QString deleteLoginName(const QString &entry);
 
 class Form6 : public QDialog
@@ -64,7 +64,7 @@ private:
     void addButtonClick();
     void cmdEditClick();
     void okButtonClick();
-    void deleteClick();
+    void ConfirmDeleteUser();
     void showError(const QString &text);
     void showStoredPassword(bool hasPassword);
 
@@ -73,6 +73,8 @@ private:
     dao::Database m_db;
     dao::Recordset m_rs; // the last query: after a selection, the selected login's row
     QStringList m_listedNames;
+    // The selected login's name as stored; its row is found again by ID, never by its text.
+    QString m_selectedName;
     bool m_building = false;
     // The password box shows a stand-in for the stored password; a save keeps the stored one.
     bool m_storedPasswordKept = false;

@@ -128,8 +128,12 @@ void settings::load()
     });
     step([&] {
         dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
-        fill(rs, QStringLiteral("date_format"),
-             [&](const QString &t) { date_format->setCurrentIndex(date_format->findText(t)); });
+        fill(rs, QStringLiteral("date_format"), [&](const QString &t) {
+            // A format other than the four is shown as it stands, so OK keeps it.
+            if (!t.isEmpty() && date_format->findText(t) < 0)
+                date_format->addItem(t);
+            date_format->setCurrentIndex(date_format->findText(t));
+        });
     });
 }
 

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -647,6 +649,142 @@ void Recordset::Delete()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Letter case
+
+QString foldCase(const QString &text)
+{
+    return text.toCaseFolded();
+}
+
+bool equalIgnoringCase(const QString &a, const QString &b)
+{
+    return foldCase(a) == foldCase(b);
+}
+
+namespace {
+
+bool isAscii(const unsigned char *p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i] & 0x80)
+            return false;
+    return true;
+}
+
+// Orders texts by their folded UTF-8 bytes. For ASCII texts this is the engine's own NOCASE order,
+// so indexes written by any SQLite stay in order.
+int compareIgnoringCase(void *, int n1, const void *s1, int n2, const void *s2)
+{
+    const auto *a = static_cast<const unsigned char *>(s1);
+    const auto *b = static_cast<const unsigned char *>(s2);
+    if (isAscii(a, n1) && isAscii(b, n2)) {
+        const int n = std::min(n1, n2);
+        for (int i = 0; i < n; ++i) {
+            const int ca = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
+            const int cb = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
+            if (ca != cb)
+                return ca - cb;
+        }
+        return n1 - n2;
+    }
+    const QByteArray fa =
+        foldCase(QString::fromUtf8(reinterpret_cast<const char *>(a), n1)).toUtf8();
+    const QByteArray fb =
+        foldCase(QString::fromUtf8(reinterpret_cast<const char *>(b), n2)).toUtf8();
+    const int n = int(std::min(fa.size(), fb.size()));
+    if (const int r = std::memcmp(fa.constData(), fb.constData(), size_t(n)))
+        return r;
+    return int(fa.size() - fb.size());
+}
+
+QList<uint> foldedCodePoints(sqlite3_value *v)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return foldCase(QString::fromUtf8(text, sqlite3_value_bytes(v))).toUcs4();
+}
+
+// `text` LIKE `pattern`: "%" any run of characters, "_" one character, the escape character
+// (when given) makes the next one plain; letters match whatever their case.
+bool likeMatch(const QList<uint> &pattern, const QList<uint> &text, std::optional<uint> escape)
+{
+    struct Item
+    {
+        enum Kind { Plain, One, Any } kind;
+        uint c;
+    };
+    std::vector<Item> items;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const uint c = pattern.at(i);
+        if (escape && c == *escape) {
+            if (++i == pattern.size())
+                return false; // an escape with nothing after it matches nothing
+            items.push_back({Item::Plain, pattern.at(i)});
+        } else if (c == '%') {
+            items.push_back({Item::Any, 0});
+        } else if (c == '_') {
+            items.push_back({Item::One, 0});
+        } else {
+            items.push_back({Item::Plain, c});
+        }
+    }
+    size_t p = 0, t = 0;
+    size_t starItem = SIZE_MAX, starText = 0;
+    while (t < size_t(text.size())) {
+        if (p < items.size() && (items[p].kind == Item::One ||
+                                 (items[p].kind == Item::Plain && items[p].c == text.at(t)))) {
+            ++p;
+            ++t;
+        } else if (p < items.size() && items[p].kind == Item::Any) {
+            starItem = p++;
+            starText = t;
+        } else if (starItem != SIZE_MAX) {
+            p = starItem + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < items.size() && items[p].kind == Item::Any)
+        ++p;
+    return p == items.size();
+}
+
+// like(pattern, text [, escape]), as the engine calls it for "text LIKE pattern [ESCAPE e]".
+void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return; // NULL
+    std::optional<uint> escape;
+    if (argc == 3) {
+        const QList<uint> e = foldedCodePoints(argv[2]);
+        const auto *raw = reinterpret_cast<const char *>(sqlite3_value_text(argv[2]));
+        const QList<uint> plain = QString::fromUtf8(raw, sqlite3_value_bytes(argv[2])).toUcs4();
+        if (plain.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e.value(0);
+    }
+    sqlite3_result_int(ctx,
+                       likeMatch(foldedCodePoints(argv[0]), foldedCodePoints(argv[1]), escape));
+}
+
+void registerCaseRules(sqlite3 *db)
+{
+    int rc = sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, &compareIgnoringCase,
+                                         nullptr);
+    for (int args : {2, 3})
+        if (rc == SQLITE_OK)
+            rc = sqlite3_create_function(db, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                         nullptr, &likeFunction, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        engineFail(db, rc);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
 // Workspace
 
 namespace {
@@ -681,6 +819,7 @@ std::shared_ptr<Connection> connect(const QString &path, const QString &password
             fail(FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
         engineFail(conn->db, rc);
     }
+    registerCaseRules(conn->db);
     // An empty password means a file without encryption, as the engine takes an empty key.
     const QByteArray key = password.toUtf8();
     if (!key.isEmpty()) {

@@ -121,6 +121,11 @@ public:
     void closeAll();
 };
 
+// Letter case as the queries ignore it: every letter folded, not ASCII only. Every connection
+// compares with it: the NOCASE collation and LIKE (with its "%" and "_") are replaced by it.
+QString foldCase(const QString &text);
+bool equalIgnoringCase(const QString &a, const QString &b);
+
 // Program logins are stored as salted PBKDF2-HMAC-SHA256 hashes that fit a 50-character column.
 QString hashPassword(const QString &password);
 bool verifyPassword(const QString &password, const QString &stored);

@@ -3,6 +3,7 @@
 #include "platform/winmsg/wire.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,13 @@ constexpr quint32 MaxSlot = (1u << (31 - IndexBits)) - 1;
 constexpr int IdleMs = 30000;
 // How long "is this a window" waits for another process.
 constexpr int IsWindowWaitMs = 5000;
+// Peers send one request and wait for its answer, so a few connections at a time is all that
+// real use needs; past this the oldest idle one is dropped, so a flood cannot use up the
+// process's file handles.
+constexpr size_t MaxConnections = 32;
+// How often the serving sockets are checked; one that closed (Qt closes it when an accept
+// fails) is made again under the same name, so the handles published for it stay valid.
+constexpr int ListenerCheckMs = 250;
 
 quint32 slotOf(HWND h)
 {
@@ -59,12 +68,14 @@ struct Connection
     std::unique_ptr<QTimer> idle;
     bool busy = false;
     bool closed = false;
+    qint64 lastActive = 0;
 };
 
 struct Served
 {
     quint32 slot = 0;
     quint32 nextIndex = 1;
+    QString path;
     std::unique_ptr<QLocalServer> server;
 };
 
@@ -77,6 +88,8 @@ public:
     std::list<std::shared_ptr<Connection>> connections;
     quint32 lastError = 0;
     QString folder;
+    QElapsedTimer clock;
+    std::unique_ptr<QTimer> listenerCheck;
 
     bool ownSlot(quint32 slot) const
     {
@@ -91,9 +104,12 @@ public:
     void process(const std::shared_ptr<Connection> &c);
     void drop(const std::shared_ptr<Connection> &c);
     void pumpIncoming(int waitMs, QLocalSocket *outgoing);
+    void checkListeners();
 
 private:
     bool allocateSlot();
+    bool listenOn(Served &s);
+    void dropOldestIdle();
 };
 
 State *g_state = nullptr;
@@ -108,6 +124,7 @@ State &state()
 {
     if (!g_state) {
         g_state = new State;
+        g_state->clock.start();
         qAddPostRoutine(cleanup);
     }
     return *g_state;
@@ -116,6 +133,26 @@ State &state()
 QString socketPath(const QString &folder, quint32 slot)
 {
     return folder + QStringLiteral("/s") + QString::number(slot);
+}
+
+enum class Entry { Missing, Own, Foreign };
+
+// What stands at a socket's name: only a socket of this user is used or removed.
+Entry entryState(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Entry::Missing;
+    return S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid() ? Entry::Own : Entry::Foreign;
+}
+
+// Whether the process at the other end of a local socket runs as this user.
+bool peerIsThisUser(int fd)
+{
+    ucred cred{};
+    socklen_t size = sizeof cred;
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 &&
+           size == sizeof cred && cred.uid == ::geteuid();
 }
 
 bool ensurePrivateFolder(QString &folder)
@@ -152,7 +189,9 @@ bool State::allocateSlot()
         if (ownSlot(slot))
             continue;
         const QString path = socketPath(dir, slot);
-        if (QFileInfo::exists(path)) {
+        if (entryState(path) == Entry::Foreign)
+            continue; // never touched: not ours
+        if (entryState(path) == Entry::Own) {
             // A socket left by a process that ended answers no connect; a live one is skipped.
             QLocalSocket probe;
             probe.connectToServer(path);
@@ -160,21 +199,71 @@ bool State::allocateSlot()
                 continue;
             QLocalServer::removeServer(path);
         }
-        auto server = std::make_unique<QLocalServer>();
-        server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!server->listen(path))
-            continue;
-        QLocalServer *raw = server.get();
-        QObject::connect(raw, &QLocalServer::newConnection, raw, [this, raw] { accept(raw); });
         auto s = std::make_unique<Served>();
         s->slot = slot;
-        s->server = std::move(server);
+        s->path = path;
+        if (!listenOn(*s))
+            continue;
         served.push_back(std::move(s));
+        if (!listenerCheck) {
+            listenerCheck = std::make_unique<QTimer>();
+            QObject::connect(listenerCheck.get(), &QTimer::timeout, listenerCheck.get(),
+                             [this] { checkListeners(); });
+            listenerCheck->start(ListenerCheckMs);
+        }
         if (counter.open(QIODevice::WriteOnly | QIODevice::Truncate))
             counter.write(QByteArray::number(next));
         return true;
     }
     return false;
+}
+
+bool State::listenOn(Served &s)
+{
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(s.path))
+        return false;
+    QLocalServer *raw = server.get();
+    QObject::connect(raw, &QLocalServer::newConnection, raw, [this, raw] { accept(raw); });
+    if (s.server) {
+        s.server->disconnect();
+        s.server.release()->deleteLater();
+    }
+    s.server = std::move(server);
+    return true;
+}
+
+void State::checkListeners()
+{
+    for (const auto &s : served) {
+        if (s->server && s->server->isListening() && entryState(s->path) == Entry::Own)
+            continue;
+        // Closed (an accept failed, most likely for want of file handles) or its file is gone:
+        // free what idle peers hold and serve the same name again.
+        std::vector<std::shared_ptr<Connection>> idle;
+        for (const auto &c : connections)
+            if (!c->busy)
+                idle.push_back(c);
+        for (const auto &c : idle)
+            drop(c);
+        if (s->server)
+            s->server->close();
+        if (entryState(s->path) == Entry::Own)
+            QLocalServer::removeServer(s->path);
+        if (entryState(s->path) == Entry::Missing)
+            listenOn(*s);
+    }
+}
+
+void State::dropOldestIdle()
+{
+    std::shared_ptr<Connection> oldest;
+    for (const auto &c : connections)
+        if (!c->busy && !c->closed && (!oldest || c->lastActive < oldest->lastActive))
+            oldest = c;
+    if (oldest)
+        drop(oldest);
 }
 
 HWND State::newHandle()
@@ -190,8 +279,20 @@ HWND State::newHandle()
 void State::accept(QLocalServer *server)
 {
     while (QLocalSocket *socket = server->nextPendingConnection()) {
+        if (!peerIsThisUser(int(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        while (connections.size() >= MaxConnections) {
+            const size_t before = connections.size();
+            dropOldestIdle();
+            if (connections.size() == before)
+                break; // every one is in the middle of a request
+        }
         auto c = std::make_shared<Connection>();
         c->socket.reset(socket);
+        c->lastActive = clock.elapsed();
         socket->setParent(nullptr);
         c->idle = std::make_unique<QTimer>();
         c->idle->setSingleShot(true);
@@ -250,6 +351,7 @@ void State::process(const std::shared_ptr<Connection> &c)
             return;
         }
         c->idle->start(IdleMs);
+        c->lastActive = clock.elapsed();
         wire::Status status = wire::Done;
         qint64 result = 0;
         if (r.op == wire::OpIsWindow) {
@@ -356,9 +458,15 @@ bool sendRemote(State &s, wire::Request request, int timeoutMs, qint64 *result)
         s.folder = dir;
     }
     const QString path = socketPath(s.folder, slot);
-    if (!QFileInfo::exists(path)) {
+    switch (entryState(path)) {
+    case Entry::Missing:
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
+    case Entry::Foreign:
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    case Entry::Own:
+        break;
     }
     QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(timeoutMs));
     QLocalSocket socket;
@@ -368,6 +476,10 @@ bool sendRemote(State &s, wire::Request request, int timeoutMs, qint64 *result)
         // A socket nobody serves refuses at once: the process that owned the window has ended.
         SetLastError(timeoutMs >= 0 && deadline.hasExpired() ? ERROR_TIMEOUT
                                                              : ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (!peerIsThisUser(int(socket.socketDescriptor()))) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     socket.write(wire::encode(request));
@@ -655,11 +767,16 @@ bool KillTimer(HWND hwnd, quintptr idEvent)
 
 QString privateFolderPath()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return QDir::cleanPath(runtime) + QStringLiteral("/kw-msg");
-    return QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/kw-msg-") +
-           QString::number(::geteuid());
+    // Socket names must stay under the system's 108 bytes wherever the session's runtime
+    // folder lies, so the folder is a short name in /tmp, one per user and runtime folder.
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    runtime = QDir::isAbsolutePath(runtime) ? QDir::cleanPath(runtime) : QString();
+    const QByteArray key =
+        QCryptographicHash::hash(QFile::encodeName(runtime), QCryptographicHash::Sha256)
+            .toHex()
+            .left(12);
+    return QStringLiteral("/tmp/kw-msg-") + QString::number(::geteuid()) + QLatin1Char('-') +
+           QString::fromLatin1(key);
 }
 
 bool checkPrivateFolder(const QString &path, uint uid, QString *why)

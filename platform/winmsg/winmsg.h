@@ -6,7 +6,9 @@
 //
 // A send to a window of the own process calls its procedure directly. Windows of other
 // processes are reached over a local socket: every process that owns windows serves them on a
-// socket in a private per-user folder (mode 0700, refused when another user owns it). Only
+// socket in a private per-user folder (mode 0700, refused when another user owns it). Entries
+// of another owner in it and peers of another user are refused; connections are bounded and a
+// serving socket that closes is made again. Only
 // WM_SETTEXT crosses processes; its text travels as 8-bit characters (Latin-1), up to the first
 // NUL. While a send waits for its answer, set-texts sent to this process's own windows are still
 // handled, so two processes can send to each other without a deadlock; nothing else (timers,
@@ -76,8 +78,9 @@ void SetLastError(quint32 code);
 quintptr SetTimer(HWND hwnd, quintptr idEvent, quint32 elapseMs, TIMERPROC proc);
 bool KillTimer(HWND hwnd, quintptr idEvent);
 
-// The private folder the sockets live in: $XDG_RUNTIME_DIR/kw-msg, or kw-msg-<uid> in the
-// temporary folder when XDG_RUNTIME_DIR is not set. Created with mode 0700 when missing.
+// The private folder the sockets live in: /tmp/kw-msg-<uid>-<key>, the key derived from
+// $XDG_RUNTIME_DIR, so every socket name stays short wherever that folder, the program or its
+// settings lie. Created with mode 0700 when missing.
 QString privateFolderPath();
 // Whether `path` is a real folder (not a link) owned by `uid`; a folder of that owner with
 // wider rights is narrowed to 0700 first. `why` receives the reason of a refusal.

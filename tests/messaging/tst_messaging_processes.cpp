@@ -107,6 +107,52 @@ private slots:
         stop(plugin, kw, QStringLiteral("ProxSync"));
     }
 
+    // A flood of idle local connections: only a bounded number stay open (the oldest idle ones
+    // are dropped), and a plug-in with too few file handles even for those serves its socket
+    // again; either way it still answers afterwards.
+    void floodOfConnections_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("bounded");
+        QTest::newRow("bounded") << QStringList{} << true;
+        QTest::newRow("short of handles") << QStringList{"--max-files", "40"} << false;
+    }
+    void floodOfConnections()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, bounded);
+        QProcess plugin;
+        QVERIFY(startPlugin(plugin, QStringLiteral("ProxFlood"), options));
+        Messager &kw = *m_kw;
+        const winmsg::HWND target = kw->GetHandle(QStringLiteral("ProxFlood"));
+        const QString socketPath =
+            winmsg::privateFolderPath() + "/s" + QString::number(quint32(target) >> 10);
+
+        std::vector<std::unique_ptr<QLocalSocket>> flood;
+        for (int k = 0; k < 120; ++k) {
+            auto s = std::make_unique<QLocalSocket>();
+            s->connectToServer(socketPath);
+            s->waitForConnected(2000);
+            flood.push_back(std::move(s));
+        }
+        QTest::qWait(1000);
+        if (bounded) {
+            const auto open = std::count_if(flood.begin(), flood.end(), [](const auto &s) {
+                return s->state() == QLocalSocket::ConnectedState;
+            });
+            QVERIFY2(open <= 40, qPrintable(QString::number(open)));
+        }
+        QVERIFY(plugin.state() == QProcess::Running);
+        // The flood stays connected while the plug-in is asked again.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (kw->SendAppMessage(QStringLiteral("ProxFlood"), QStringLiteral("123456")),
+             m_sink.received.contains(
+                 qMakePair(QStringLiteral("ProxFlood"), QStringLiteral("010203040506")))),
+            15000);
+        QVERIFY(QFile::exists(socketPath));
+        stop(plugin, kw, QStringLiteral("ProxFlood"));
+    }
+
     void randomBytesAtTheWindowAndSocket()
     {
         QProcess plugin;

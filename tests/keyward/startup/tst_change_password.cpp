@@ -45,14 +45,8 @@ class ChangePassword : public QObject
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
-    }
-    void cleanup()
-    {
-        testsite::tearDownSite(m_folder, m_ctx);
-    }
+    void init() { QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site)); }
+    void cleanup() { testsite::tearDownSite(m_folder, m_ctx); }
 
     void changesTheDefaultLoginsPassword()
     {
@@ -135,6 +129,30 @@ private slots:
         QTRY_COMPARE(seen->title, "Successful...");
         QVERIFY(dao::verifyPassword("", firstPassword()));
         QCOMPARE(logins().value(1), annaBefore);
+    }
+
+    // A change that cannot be stored says so and leaves the window open; once the file can be
+    // written again the same OK stores it.
+    void aFailedStoreSaysSoAndStaysOpen()
+    {
+        const QString before = firstPassword();
+        change_pass w(*m_ctx, m_site);
+        w.show();
+        QVERIFY(testsite::blockWrites(m_site));
+        auto seen = change(w, "quilt", "new one", "new one");
+        QTRY_VERIFY(!seen->title.isEmpty());
+        QCOMPARE(seen->title, "Error...");
+        QVERIFY2(seen->text.startsWith("Your password could not be changed: the database file "
+                                       "could not be written ("),
+                 qPrintable(seen->text));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.new_pass1->text(), "new one");
+        QVERIFY(testsite::unblockWrites(m_site));
+        QCOMPARE(firstPassword(), before);
+
+        seen = change(w, "quilt", "new one", "new one");
+        QTRY_COMPARE(seen->title, "Successful...");
+        QVERIFY(dao::verifyPassword("new one", firstPassword()));
     }
 
     void noFirstLoginRefusesTheChange()

@@ -5,6 +5,7 @@
 #include "tests/keyward/main_window/tst_main_fixture.h"
 #include "tests/support/fake_panel.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -109,6 +110,34 @@ private slots:
         w.database->setCurrentIndex(1);
         QCOMPARE(w.login->text(), QString("Login"));
         QVERIFY(w.txtuser->isEnabled() && w.txtpass->isEnabled());
+    }
+
+    // In an empty folder "New Database..." is the current item already; picking it from the
+    // list, with the mouse or the keyboard, still switches the button and the boxes.
+    void pickingTheCurrentNewDatabaseItem()
+    {
+        for (const bool byKeyboard : {false, true}) {
+            Setup s(false);
+            Form2 &w = s.open();
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTest::qWait(50);
+            QCOMPARE(w.database->currentIndex(), 0);
+            QCOMPARE(w.login->text(), QString("Login"));
+            w.database->showPopup();
+            QAbstractItemView *view = w.database->view();
+            QTRY_VERIFY(view->isVisible());
+            if (byKeyboard) {
+                QTest::keyClick(view, Qt::Key_Return);
+            } else {
+                const QRect item = view->visualRect(view->model()->index(0, 0));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+            }
+            QTRY_VERIFY(!view->isVisible());
+            QCOMPARE(w.login->text(), QString("Create"));
+            QVERIFY(!w.txtuser->isEnabled() && !w.txtpass->isEnabled());
+            QCOMPARE(w.database->currentText(), QString("New Database..."));
+        }
     }
 
     void defaultLoginOpensTheMainWindow()

@@ -117,6 +117,11 @@ private slots:
                                  << "You forgot to select the account type for this user";
         QTest::newRow("quilt taken") << "quilt"
                                      << "x" << 1 << Taken;
+        // Taken whatever the case, as the queries compare names.
+        QTest::newRow("Quilt taken") << "Quilt"
+                                     << "x" << 0 << Taken;
+        QTest::newRow("QUILT taken") << "QUILT"
+                                     << "x" << 2 << Taken;
     }
     void addingRefusals()
     {
@@ -145,9 +150,11 @@ private slots:
         QCOMPARE(entries(*w),
                  (QStringList{"quilt (Administrator)", "anna (Supervisor)", "uma (User)"}));
         QCOMPARE(logins(), (QStringList{"quilt|", "anna|Supervisor", "uma|User"}));
-        // A second login differing only in case is a different name.
+        // A second login differing only in case is the same name, as the queries see it.
+        auto seen = expectMessage();
         add(*w, "Anna", "x", "User");
-        QCOMPARE(logins().size(), 4);
+        QTRY_COMPARE(seen->text, Taken);
+        QCOMPARE(logins().size(), 3);
 
         const QString stored = storedPassword("anna");
         QVERIFY(!stored.contains("s3cret"));
@@ -257,6 +264,51 @@ private slots:
         emit w->delete_->Click();
         QCOMPARE(logins(), (QStringList{"quilt|", "zed|Supervisor"}));
         QCOMPARE(entries(*w), (QStringList{"quilt (Administrator)", "zed (Supervisor)"}));
+    }
+
+    // Names that differ only in case, or that hold a type word, are each their own login: a
+    // selection works on its entry's own row, and the default login stays protected whatever
+    // its case (here a "Quilt" that an older version let in).
+    void selectionWorksOnTheEntrysOwnRow()
+    {
+        dao::Database db = testsite::open(m_site);
+        const QList<QStringList> rows = {{"Quilt", ""}, {"anna", "User"},  {"Anna", "Supervisor"},
+                                         {"a", "User"}, {"Usera", "User"}, {"änna", "User"}};
+        for (const QStringList &r : rows)
+            db.Execute("INSERT INTO KW_logins (username, password, type) VALUES (?, ?, ?)",
+                       {r[0], dao::hashPassword("p"), r[1]});
+        const QStringList all = {"quilt|", "Quilt|",     "anna|User", "Anna|Supervisor",
+                                 "a|User", "Usera|User", "änna|User"};
+        QCOMPARE(logins(), all);
+        auto w = open();
+
+        select(*w, 1);
+        QCOMPARE(w->txtuser->text(), "Quilt");
+        QVERIFY(!w->ok_button->isEnabled() && !w->txtpass->isEnabled());
+        auto seen = clickExpectingMessage(w->delete_);
+        QTRY_COMPARE(seen->text, "This user account cannot be deleted as it's the main user "
+                                 "account for the Keyward software");
+        w->DeleteUser(); // even asked directly, it stays
+        QCOMPARE(logins(), all);
+
+        select(*w, 3);
+        QCOMPARE(w->txtuser->text(), "Anna");
+        QCOMPARE(w->type_box->currentText(), "Supervisor");
+        w->type_box->setCurrentText("Administrator");
+        w->ok_button->click();
+        QCOMPARE(logins().mid(2, 2), (QStringList{"anna|User", "Anna|Administrator"}));
+
+        select(*w, 5);
+        QCOMPARE(w->txtuser->text(), "Usera");
+        auto hand = whenModal<Form7>([](Form7 *f) { f->yes->click(); });
+        w->delete_->click();
+        QCOMPARE(logins(), (QStringList{"quilt|", "Quilt|", "anna|User", "Anna|Administrator",
+                                        "a|User", "änna|User"}));
+
+        seen = expectMessage();
+        add(*w, "ÄNNA", "p", "User");
+        QTRY_COMPARE(seen->text, Taken);
+        QCOMPARE(logins().size(), 6);
     }
 
     void rowsWithoutTypeListAsAdministrator()

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -70,6 +71,17 @@ inline bool fromTemplate(const QString &path)
 {
     QFile::remove(path);
     return writeTemplateDatabase(path);
+}
+
+// Makes every use of a site file fail, as for a file that cannot be written, root included: a
+// folder stands where the engine looks for and creates the file's journal.
+inline bool blockWrites(const QString &path)
+{
+    return QDir().mkdir(path + QStringLiteral("-journal"));
+}
+inline bool unblockWrites(const QString &path)
+{
+    return QDir().rmdir(path + QStringLiteral("-journal"));
 }
 
 inline dao::Database open(const QString &path)

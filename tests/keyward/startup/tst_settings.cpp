@@ -42,10 +42,7 @@ private slots:
         QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
         m_reconnects = 0;
     }
-    void cleanup()
-    {
-        testsite::tearDownSite(m_folder, m_ctx);
-    }
+    void cleanup() { testsite::tearDownSite(m_folder, m_ctx); }
 
     void loadShowsTheNewSitesSettings()
     {
@@ -164,6 +161,22 @@ private slots:
         w->date_format->setCurrentText("MM/DD/YY");
         w->ok_button->click();
         QCOMPARE(raw("KW_master_codes", "date_format").toString(), after.toString());
+    }
+
+    // A stored format other than the four is shown as it stands and kept by OK; chosen away
+    // from, it is replaced like any other.
+    void otherStoredDateFormatIsKept()
+    {
+        setStored("KW_master_codes", "date_format", "D.M.YYYY");
+        auto w = open();
+        QCOMPARE(w->date_format->currentText(), "D.M.YYYY");
+        w->ok_button->click();
+        QCOMPARE(raw("KW_master_codes", "date_format").toString(), "D.M.YYYY");
+        w = open();
+        QCOMPARE(w->date_format->currentText(), "D.M.YYYY");
+        w->date_format->setCurrentText("YY/MM/DD");
+        w->ok_button->click();
+        QCOMPARE(raw("KW_master_codes", "date_format").toString(), "YY/MM/DD");
     }
 
     void emailIsStoredOnlyWhereARowExists()

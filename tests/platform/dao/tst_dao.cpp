@@ -199,6 +199,75 @@ private slots:
         QCOMPARE(countRows(db, "KW_users"), 6);
     }
 
+    // Letter case is ignored for every letter, in "=" on a NOCASE column, in an explicit
+    // COLLATE NOCASE and in LIKE, whose wildcards, escape and bound text keep their meaning.
+    void caseBlindBeyondAscii_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<QStringList>("found");
+        const QString begins = "SELECT * FROM KW_users WHERE last_name LIKE ? || '%' ORDER BY ID";
+        const QString equal = "SELECT * FROM KW_users WHERE last_name = ? ORDER BY ID";
+        const QString collate =
+            "SELECT * FROM KW_users WHERE ? = last_name COLLATE NOCASE ORDER BY ID";
+        QTest::newRow("umlaut begins") << begins << QVariantList{"är"} << QStringList{"Ärger"};
+        QTest::newRow("acute begins") << begins << QVariantList{"él"} << QStringList{"Élan"};
+        QTest::newRow("cyrillic inside") << begins << QVariantList{"%НОВ"} << QStringList{"иванов"};
+        QTest::newRow("greek equal")
+            << equal << QVariantList{"ΣΩΚΡΆΤΗΣ"} << QStringList{"σωκράτης"};
+        QTest::newRow("acute equal") << equal << QVariantList{"ÉLAN"} << QStringList{"Élan"};
+        QTest::newRow("collate") << collate << QVariantList{"ärger"} << QStringList{"Ärger"};
+        QTest::newRow("ascii still") << equal << QVariantList{"SMITH"} << QStringList{"Smith"};
+        QTest::newRow("other letters differ") << equal << QVariantList{"Arger"} << QStringList{};
+        QTest::newRow("one for a letter") << begins << QVariantList{"_rg"} << QStringList{"Ärger"};
+        QTest::newRow("percent inside") << begins << QVariantList{"%LA"} << QStringList{"Élan"};
+        QTest::newRow("escape")
+            << "SELECT * FROM KW_users WHERE last_name LIKE ? ESCAPE '!' ORDER BY ID"
+            << QVariantList{"50!%"} << QStringList{"50%"};
+        QTest::newRow("no value") << begins << QVariantList{QVariant()} << QStringList{};
+    }
+    void caseBlindBeyondAscii()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(QStringList, found);
+        dao::Database db = open();
+        for (const char *name : {"Ärger", "Élan", "иванов", "σωκράτης"})
+            db.Execute("INSERT INTO KW_users (last_name) VALUES (?)", {QString::fromUtf8(name)});
+        dao::Recordset rs = db.OpenRecordset(sql, params);
+        QStringList names;
+        for (; !rs.EOF_(); rs.MoveNext())
+            names << rs.Text("last_name");
+        QCOMPARE(names, found);
+        QVERIFY(dao::equalIgnoringCase("ÄRGER", "ärger"));
+        QVERIFY(!dao::equalIgnoringCase("Arger", "ärger"));
+    }
+
+    // An index that another SQLite built in its ASCII-only order stays in order under the
+    // layer's comparison and is still used for lookups.
+    void indexesOfOtherWritersStayInOrder()
+    {
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_site).constData(), &raw), SQLITE_OK);
+        const QByteArray key = kPassword.toUtf8();
+        sqlite3_key(raw, key.constData(), int(key.size()));
+        QCOMPARE(sqlite3_exec(raw,
+                              "CREATE INDEX by_last ON KW_users (last_name);"
+                              "INSERT INTO KW_users (last_name) VALUES ('zed'), ('ZZ'), ('Zebra'),"
+                              " ('_x'), ('[y'), ('`z'), ('Äb'), ('äc');",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(raw);
+
+        dao::Database db = open();
+        dao::Recordset check = db.OpenRecordset("PRAGMA integrity_check", {});
+        QCOMPARE(check.Field("integrity_check").toString(), QString("ok"));
+        dao::Recordset rs = db.OpenRecordset(
+            "SELECT last_name FROM KW_users INDEXED BY by_last WHERE last_name = ?", {"ZEBRA"});
+        QCOMPARE(rs.RecordCount(), 1);
+        QCOMPARE(rs.Text("last_name"), QString("Zebra"));
+    }
+
     void addEditDelete()
     {
         dao::Database db = open();

@@ -7,7 +7,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace winmsg;
@@ -164,6 +171,74 @@ private slots:
         silent.close();
         QCOMPARE(SendMessageTimeout(busy, WM_SETTEXT, 0, LPARAM("x"), 200, &answer), LRESULT(0));
         QCOMPARE(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+        DestroyWindow(own);
+    }
+
+    // Another user reaches nothing: a socket in the folder that another user owns is never
+    // connected to, and a peer of another user is refused even where the rights let it in.
+    void foreignEntriesAndPeersRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs another user (root)");
+        const HWND own = CreateWindow("STATIC", "own");
+        QVERIFY(own != 0);
+        const QString folder = privateFolderPath();
+        const QByteArray folderName = QFile::encodeName(folder);
+
+        QLocalServer foreign;
+        const quint32 slot = 2000002;
+        const QString foreignPath = folder + "/s" + QString::number(slot);
+        QLocalServer::removeServer(foreignPath);
+        QVERIFY(foreign.listen(foreignPath));
+        QCOMPARE(::chown(QFile::encodeName(foreignPath).constData(), 65534, 65534), 0);
+        LRESULT answer = 0;
+        QCOMPARE(
+            SendMessageTimeout(HWND((slot << 10) | 1), WM_SETTEXT, 0, LPARAM("x"), 500, &answer),
+            LRESULT(0));
+        QCOMPARE(GetLastError(), ERROR_ACCESS_DENIED);
+        QTest::qWait(50);
+        QVERIFY(!foreign.hasPendingConnections());
+
+        const QByteArray ownPath =
+            QFile::encodeName(folder + "/s" + QString::number(quint32(own) >> 10));
+        QCOMPARE(::chmod(folderName.constData(), 0711), 0);
+        QCOMPARE(::chmod(ownPath.constData(), 0777), 0);
+        wire::Request r;
+        r.handle = own;
+        r.msg = WM_SETTEXT;
+        r.text = "0|Intruder|x";
+        const QByteArray request = wire::encode(r);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Plain system calls only (no library's thread bookkeeping), as another user.
+            if (::syscall(SYS_setgid, 65534) != 0 || ::syscall(SYS_setuid, 65534) != 0)
+                ::_exit(3);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, ownPath.constData(), sizeof address.sun_path - 1);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                ::_exit(2);
+            if (::write(fd, request.constData(), size_t(request.size())) != request.size())
+                ::_exit(4);
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            const bool answered = ::poll(&p, 1, 5000) > 0 && ::read(fd, &byte, 1) == 1;
+            ::_exit(answered ? 1 : 0);
+        }
+        QVERIFY(child > 0);
+        int status = -1;
+        QElapsedTimer waited;
+        waited.start();
+        while (::waitpid(child, &status, WNOHANG) != child && !waited.hasExpired(15000))
+            QTest::qWait(20);
+        ::chmod(folderName.constData(), 0700);
+        ::chmod(ownPath.constData(), 0700);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        char text[16];
+        QCOMPARE(GetWindowText(own, text, sizeof text), 3);
+        QCOMPARE(QByteArray(text), QByteArray("own"));
         DestroyWindow(own);
     }
 

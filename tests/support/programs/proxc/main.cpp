@@ -1,8 +1,9 @@
 // Fake prox-card plug-in: listens under "ProxCode" and answers each code text to "KW" with the
 // panel's code field of that code, or "Keypad Pin must be 5 Characters" for a five-digit code;
 // ends on "exit". Options for tests: --key K (listen under K), --to K (answer to K), --sync
-// (answer synchronously), --record FILE (append each text received, one a line). Ends as well when
-// the process named by KW_PROXC_WATCH_PID is gone.
+// (answer synchronously), --record FILE (append each text received, one a line), --max-files N
+// (a file-handle limit, to run short of handles). Ends as well when the process named by
+// KW_PROXC_WATCH_PID is gone.
 #include "keyward/panel/tavlin_checksum.h"
 #include "messaging/app_messager.h"
 
@@ -13,6 +14,8 @@
 
 #include <cerrno>
 #include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -81,6 +84,11 @@ int main(int argc, char **argv)
             sync = true;
         else if (args[k] == QLatin1String("--record") && k + 1 < args.size())
             record = args[++k];
+        else if (args[k] == QLatin1String("--max-files") && k + 1 < args.size()) {
+            const rlim_t n = args[++k].toULong();
+            rlimit limit{n, n};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
     }
 
     const qint64 watched = qEnvironmentVariableIntValue("KW_PROXC_WATCH_PID");
