@@ -152,19 +152,24 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<qint64>("limit");
+        // Whether progress must be shown (1), must not (0), or may be (-1): an endless body can
+        // pass the limit within its first read.
+        QTest::addColumn<int>("progressShown");
         QTest::newRow("stall") << "/stall/a.bin"
-                               << "The download stopped: nothing arrived for 0" << qint64(0);
+                               << "The download stopped: nothing arrived for 0" << qint64(0) << 1;
         QTest::newRow("length over the limit")
             << "/a.bin"
-            << "The download is larger than the limit of 97" << qint64(100000);
+            << "The download is larger than the limit of 97" << qint64(100000) << 0;
         QTest::newRow("endless") << "/endless/x"
-                                 << "The download is larger than the limit of 97" << qint64(100000);
+                                 << "The download is larger than the limit of 97" << qint64(100000)
+                                 << -1;
     }
     void stallsAndOversizeFailWithTheirReason()
     {
         QFETCH(QString, path);
         QFETCH(QString, reason);
         QFETCH(qint64, limit);
+        QFETCH(int, progressShown);
         DL dl;
         dl.setLimits(limit, 500);
         QSignalSpy done(&dl, &DL::Completed);
@@ -175,7 +180,8 @@ private slots:
         QVERIFY2(dl.failure("Id").startsWith(reason), qPrintable(dl.failure("Id")));
         QVERIFY(done.at(0).at(0).toLongLong() <= 200000 + 256 * 1024);
         // What arrived before a stall was shown; an answer refused at its headers shows nothing.
-        QCOMPARE(progress.isEmpty(), path == "/a.bin");
+        if (progressShown >= 0)
+            QCOMPARE(!progress.isEmpty(), progressShown == 1);
         QVERIFY(!QFile::exists(dest));
         QCOMPARE(QDir(local.path()).entryList({"*limited*"}, QDir::Files | QDir::Hidden),
                  QStringList());

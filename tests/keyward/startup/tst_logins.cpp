@@ -301,7 +301,7 @@ private slots:
         select(*w, 5);
         QCOMPARE(w->txtuser->text(), "Usera");
         auto hand = whenModal<Form7>([](Form7 *f) { f->yes->click(); });
-        w->delete_->click();
+        emit w->delete_->Click();
         QCOMPARE(logins(), (QStringList{"quilt|", "Quilt|", "anna|User", "Anna|Administrator",
                                         "a|User", "änna|User"}));
 
