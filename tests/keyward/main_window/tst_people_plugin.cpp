@@ -60,7 +60,9 @@ private slots:
         QCOMPARE(m.prox_reply, QString());
         QCOMPARE(road.panel.messages().at(0),
                  cu::setMessage("051", "123456", "000000000000", "00"));
-        QCOMPARE(road.panel.messages().at(1), cu::setMessage("051", "123456", "01020304050", "00"));
+        // The field encodes exactly the six digits that are stored.
+        QCOMPARE(road.panel.messages().at(1),
+                 cu::setMessage("051", "123456", "000102030405", "00"));
         QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("012345"));
     }
 };
