@@ -111,10 +111,7 @@ Main::Main(ProgramContext &context)
     unendedWait = new QTimer(this);
     unendedWait->setSingleShot(true);
     unendedWait->setInterval(500);
-    connect(unendedWait, &QTimer::timeout, this, [this] {
-        receivedReplies->endUnended();
-        handleReplySlice();
-    });
+    connect(unendedWait, &QTimer::timeout, this, &Main::unendedWaitOver);
 
     buildMenus();
     buildTimers();

@@ -157,6 +157,7 @@ public:
     QTimer *replySlice = nullptr;  // the next slice, once the event loop has had its turn
     QTimer *unendedWait = nullptr; // a text without CR LF is taken as it stands after this
     void handleReplySlice();
+    void unendedWaitOver();
     // The panel's programming mode as its last "RP" reply told it: -1 before any.
     int panelProgramming = -1;
 

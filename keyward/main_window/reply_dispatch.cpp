@@ -48,3 +48,19 @@ void Main::handleReplySlice()
     if (receivedReplies->hasReplies())
         replySlice->start();
 }
+
+void Main::unendedWaitOver()
+{
+    // Its CR LF may still be waiting behind a backlog, or unread in the link.
+    if (receivedReplies->hasReplies()) {
+        unendedWait->start();
+        return;
+    }
+    const QString more = Winsock1->isConnected() ? Winsock1->readAll() : QString();
+    if (!more.isEmpty()) {
+        parseReplies(more);
+        return;
+    }
+    receivedReplies->endUnended();
+    handleReplySlice();
+}
