@@ -1,7 +1,8 @@
 // Fake prox-card plug-in: listens under "ProxCode" and answers each code text to "KW" with the
 // panel's code field of that code, or "Keypad Pin must be 5 Characters" for a five-digit code;
 // ends on "exit". Options for tests: --key K (listen under K), --to K (answer to K), --sync
-// (answer synchronously). Ends as well when the process named by KW_PROXC_WATCH_PID is gone.
+// (answer synchronously), --answer TEXT (answer every code text with TEXT, as any program of
+// the user could). Ends as well when the process named by KW_PROXC_WATCH_PID is gone.
 #include "keyward/panel/tavlin_checksum.h"
 #include "messaging/app_messager.h"
 
@@ -11,16 +12,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 
 namespace {
 
 class Answerer final : public Postwick2::__cAppMessager
 {
 public:
-    Answerer(cAppMessager *messager, QString to, bool sync)
+    Answerer(cAppMessager *messager, QString to, bool sync, std::optional<QString> fixed)
         : m_messager(messager)
         , m_to(std::move(to))
         , m_sync(sync)
+        , m_fixed(std::move(fixed))
     {}
     component::HRESULT QueryInterface(const component::IID &iid, void **object) override
     {
@@ -41,7 +44,8 @@ public:
             return;
         }
         static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
-        const QString answer = fiveDigits.match(MessageText).hasMatch()
+        const QString answer = m_fixed ? *m_fixed
+                               : fiveDigits.match(MessageText).hasMatch()
                                    ? QStringLiteral("Keypad Pin must be 5 Characters")
                                    : EncodeCodeDigits(MessageText);
         m_messager->SendAppMessage(m_to, answer,
@@ -52,6 +56,7 @@ private:
     cAppMessager *m_messager;
     QString m_to;
     bool m_sync;
+    std::optional<QString> m_fixed;
 };
 
 } // namespace
@@ -61,6 +66,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString key = QStringLiteral("ProxCode"), to = QStringLiteral("KW");
     bool sync = false;
+    std::optional<QString> fixed;
     const QStringList args = app.arguments();
     for (int k = 1; k < args.size(); ++k) {
         if (args[k] == QLatin1String("--key") && k + 1 < args.size())
@@ -69,6 +75,8 @@ int main(int argc, char **argv)
             to = args[++k];
         else if (args[k] == QLatin1String("--sync"))
             sync = true;
+        else if (args[k] == QLatin1String("--answer") && k + 1 < args.size())
+            fixed = args[++k];
     }
 
     const qint64 watched = qEnvironmentVariableIntValue("KW_PROXC_WATCH_PID");
@@ -83,7 +91,7 @@ int main(int argc, char **argv)
 
     // The instance stays the process's receiving target to the end, as a real plug-in's does.
     auto *messager = new cAppMessager;
-    Answerer answerer(messager, to, sync);
+    Answerer answerer(messager, to, sync, fixed);
     component::Ptr<component::IConnectionPoint> point;
     quint32 cookie = 0;
     if (component::SUCCEEDED(
