@@ -93,8 +93,11 @@ private slots:
         QCOMPARE(hand.shown.size(), 1);
         QCOMPARE(users(road.site).size(), 1);
         QVERIFY(!m.cmdsave->isEnabled());
-        QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
         QVERIFY(road.panel.waitForLines(2));
+        // Once the master-code watch has ended (it empties the status line as it stops).
+        QTRY_VERIFY(!m.check_master_code->isActive());
+        road.panel.send(reply("CU012"));
+        QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
     }
 
     void editNotStoredKeepsTheOldNumber()
