@@ -5,6 +5,7 @@
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
+#include "keyward/panel/reply_parser.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/app_messenger.h"
 #include "keyward/startup/executable_name.h"
@@ -103,6 +104,15 @@ Main::Main(ProgramContext &context)
     connect(Winsock1, &PanelConnection::connected, this, &Main::Winsock1_Connect);
     connect(Winsock1, &PanelConnection::closed, this, &Main::Winsock1_Close);
     connect(Winsock1, &PanelConnection::dataArrival, this, &Main::Winsock1_DataArrival);
+    receivedReplies = std::make_unique<ReplyAssembler>();
+    replySlice = new QTimer(this);
+    replySlice->setSingleShot(true);
+    replySlice->setInterval(0);
+    connect(replySlice, &QTimer::timeout, this, &Main::handleReplySlice);
+    unendedWait = new QTimer(this);
+    unendedWait->setSingleShot(true);
+    unendedWait->setInterval(500);
+    connect(unendedWait, &QTimer::timeout, this, &Main::unendedWaitOver);
 
     buildMenus();
     buildTimers();
@@ -470,9 +480,4 @@ void Main::Winsock1_Connect()
 void Main::Winsock1_Close()
 {
     writeLog(QStringLiteral("Tavlin Connection Closed"));
-}
-
-void Main::Winsock1_DataArrival()
-{
-    parseReplies(Winsock1->readAll());
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class AppMessenger;
 class PanelConnection;
@@ -24,6 +25,7 @@ class QComboBox;
 class Pelk_Button;
 class Form4Instance;
 struct PanelReply;
+class ReplyAssembler;
 
 // Sets a timer's interval: 0 stops it, any other value (re)starts it.
 void setTimerInterval(QTimer *timer, int ms);
@@ -149,6 +151,15 @@ public:
 
     // ---- Reply parser: every data arrival's text goes here ----
     void parseReplies(const QString &received);
+    // What arrived, gathered into whole replies and handled a bounded slice at a time, so the
+    // window's timers and input keep their turns under any flood of replies.
+    std::unique_ptr<ReplyAssembler> receivedReplies;
+    QTimer *replySlice = nullptr;  // the next slice, once the event loop has had its turn
+    QTimer *unendedWait = nullptr; // a text without CR LF is taken as it stands after this
+    void handleReplySlice();
+    void unendedWaitOver();
+    // The panel's programming mode as its last "RP" reply told it: -1 before any.
+    int panelProgramming = -1;
 
     // ---- Event-log road: the popup's items (index 1 .. 8) ----
     void event_Click(int index);
@@ -221,6 +232,16 @@ public:
     void delete_Click();
     // The panel's programming-mode and "CU" replies, one decoded reply at a time.
     void peopleReply(const PanelReply &reply);
+    // The user numbers of the "cu" commands sent and not yet answered, oldest first: a refusal
+    // names the number of the command it answers, and a save keeps its number to its end.
+    QStringList unansweredCommands;
+    // They belong to a change the site file did not take: their success shows no status.
+    bool unansweredNotStored = false;
+    bool saveInProgress = false;
+    // Every "cu" command goes out through here.
+    void sendCodeCommand(const QString &userNumber, const QString &line);
+    // The site file refused what the panel now holds: told, logged, the form kept for a retry.
+    void storeFailed(const QString &userNumber, const QString &why, bool deleting);
     // ---- end of people ----
 
 protected:

@@ -40,4 +40,13 @@ bool takeAnswer(const QString &FromApplication, const QString &MessageText, QStr
     return true;
 }
 
+QString printable(const QString &text)
+{
+    QString shown = text.left(40);
+    for (QChar &c : shown)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            c = QLatin1Char('?');
+    return text.size() > 40 ? shown + QStringLiteral("...") : shown;
+}
+
 } // namespace prox

@@ -11,8 +11,11 @@
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/qd_command_module.h"
 #include "keyward/panel/random_code_windows.h"
+#include "keyward/panel/user_code_commands.h"
 #include "keyward/startup/app_messenger.h"
+#include "keyward/startup/log_file.h"
 #include "keyward/startup/message_window.h"
+#include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
 
 #include <QCheckBox>
@@ -232,8 +235,10 @@ void Main::lstdata_Click()
     for (int k = 0; k < 8; ++k)
         areaTicks[k]->setChecked(ticks[k]);
 
-    cmdEdit->setEnabled(true);
-    delete_->setEnabled(true);
+    // Nothing to edit or delete when the row is gone (removed by another program).
+    const bool found = selectedRowId.isValid();
+    cmdEdit->setEnabled(found);
+    delete_->setEnabled(found);
 }
 
 namespace {
@@ -361,6 +366,14 @@ void Main::user_code_Change()
 
 void Main::objApp_NewMessage(const QString &FromApplication, const QString &MessageText)
 {
-    if (FromApplication == prox::Key)
-        prox_reply = MessageText;
+    if (FromApplication != prox::Key)
+        return;
+    // Any program of this user can post under the plug-in's key: only an answer of the known
+    // shapes ever reaches a frame.
+    if (!cu::usableProxAnswer(MessageText)) {
+        WriteLog(ctx.programFolder(), QStringLiteral("Prox-card plug-in answer ignored: ") +
+                                          prox::printable(MessageText));
+        return;
+    }
+    prox_reply = MessageText;
 }

@@ -1,12 +1,66 @@
-// The main window's data-arrival handler: every reply of the event, in turn, to its handlers.
+// The main window's data-arrival handler: what arrives is gathered into whole replies, and each
+// reply goes, in turn, to its handlers.
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/event_download.h"
+#include "keyward/panel/panel_connection.h"
 #include "keyward/panel/reply_parser.h"
+
+#include <QTimer>
+
+namespace {
+// Replies handled before the event loop gets its turn again.
+constexpr int RepliesPerSlice = 32;
+// While this much waits to be handled, the rest stays in the link and the panel is held back.
+constexpr qsizetype BacklogLimit = 64 * 1024;
+} // namespace
+
+void Main::Winsock1_DataArrival()
+{
+    if (receivedReplies->held() < BacklogLimit)
+        parseReplies(Winsock1->readAll());
+}
 
 void Main::parseReplies(const QString &received)
 {
-    for (const PanelReply &reply : ::parseReplies(received, event_date_format)) {
+    const int completed = receivedReplies->add(received);
+    if (!receivedReplies->hasUnended())
+        unendedWait->stop();
+    else if (completed > 0 || !unendedWait->isActive())
+        unendedWait->start();
+    if (receivedReplies->hasReplies())
+        replySlice->start();
+}
+
+void Main::handleReplySlice()
+{
+    for (int n = 0; n < RepliesPerSlice; ++n) {
+        // Taken before it is handled: a handler may open a modal window, inside which later
+        // replies are handled.
+        const std::optional<QString> text = receivedReplies->take();
+        if (!text)
+            break;
+        const PanelReply reply = parseReply(*text, event_date_format);
         peopleReply(reply);
         eventLogReply(*this, reply);
     }
+    if (receivedReplies->held() < BacklogLimit && Winsock1->isConnected())
+        parseReplies(Winsock1->readAll());
+    if (receivedReplies->hasReplies())
+        replySlice->start();
+}
+
+void Main::unendedWaitOver()
+{
+    // Its CR LF may still be waiting behind a backlog, or unread in the link.
+    if (receivedReplies->hasReplies()) {
+        unendedWait->start();
+        return;
+    }
+    const QString more = Winsock1->isConnected() ? Winsock1->readAll() : QString();
+    if (!more.isEmpty()) {
+        parseReplies(more);
+        return;
+    }
+    receivedReplies->endUnended();
+    handleReplySlice();
 }

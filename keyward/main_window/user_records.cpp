@@ -5,6 +5,7 @@
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/reply_parser.h"
+#include "keyward/panel/user_code_commands.h"
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/startup/log_file.h"
 #include "keyward/startup/message_window.h"
@@ -34,7 +35,10 @@ public:
     {}
     ProgramContext &context() override { return m.ctx; }
     bool panelConnected() const override { return m.Winsock1->isConnected(); }
-    void sendToPanel(const QString &line) override { m.Winsock1->send(line); }
+    void sendToPanel(const QString &userNumber, const QString &line) override
+    {
+        m.sendCodeCommand(userNumber, line);
+    }
     QString masterCode() const override { return m.master_code; }
     QString proxReply() const override { return m.prox_reply; }
     QString userCodeText() const override { return m.user_code->text(); }
@@ -76,6 +80,30 @@ template<class Each> void writeColumns(Main &m, dao::Recordset &row, Each each)
         each([&] { row.SetField(QString::fromLatin1(name), value); });
 }
 
+// The code the row will hold: the one the panel was sent (see cu::panelCode), written back into
+// the code box when it differs, which sends it to the plug-in.
+void normaliseStoredCode(Main &m)
+{
+    const auto code = cu::panelCode(m.user_code->text(), m.prox_reply);
+    if (code && code->stored != m.user_code->text())
+        m.user_code->setText(code->stored);
+}
+
+// Runs a write of the site file; the engine's reason when it fails.
+template<class F> std::optional<QString> writeFailure(F &&write)
+{
+    try {
+        write();
+        return std::nullopt;
+    } catch (const dao::Error &e) {
+        return e.description();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+const QString CRLF = QStringLiteral("\r\n");
+
 void lastNameMissing(Main &m)
 {
     // Under the window's own design title and picture.
@@ -90,7 +118,7 @@ void Main::cmdsave_Click()
 {
     const auto refusal =
         people::saveCheck({txtLastName->text(), user_numbers->currentText(), user_code->text(),
-                           master_code, Winsock1->isConnected()});
+                           master_code, Winsock1->isConnected(), prox_reply});
     if (refusal) {
         showMessage(ctx, refusal->title, refusal->text, MessagePicture::Stop, true);
         return;
@@ -100,11 +128,55 @@ void Main::cmdsave_Click()
     if (code != user_code->text())
         user_code->setText(code);
     pending_user_number = user_numbers->currentText();
+    unansweredCommands.clear();
+    unansweredNotStored = false;
 
     MainHost host(*this);
     Form3 saving(host, this);
     saving.Label3->setText(user_numbers->currentText());
+    saveInProgress = true;
     saving.exec();
+    saveInProgress = false;
+}
+
+void Main::sendCodeCommand(const QString &userNumber, const QString &line)
+{
+    // A command outside a save (a deletion) starts its own count.
+    if (!saveInProgress) {
+        unansweredCommands.clear();
+        unansweredNotStored = false;
+        pending_user_number = userNumber;
+    }
+    Winsock1->send(line);
+    unansweredCommands.append(userNumber);
+}
+
+void Main::storeFailed(const QString &userNumber, const QString &why, bool deleting)
+{
+    unansweredNotStored = true;
+    footer_clear_timer->stop();
+    status_line->setText(QString());
+    WriteLog(ctx.programFolder(),
+             QStringLiteral("User %1 could not be %2 the site file: %3")
+                 .arg(userNumber,
+                      deleting ? QStringLiteral("deleted from") : QStringLiteral("stored in"),
+                      why));
+    const QString text =
+        deleting
+            ? QStringLiteral("User Number '") + userNumber +
+                  QStringLiteral("' was deleted from the Tavlin, but the site file could not be "
+                                 "written.") +
+                  CRLF + CRLF + QStringLiteral("Reason: ") + why + CRLF + CRLF +
+                  QStringLiteral("The Tavlin no longer holds this code. Make sure the site file "
+                                 "can be written, then click 'Delete User' again.")
+            : QStringLiteral("User Number '") + userNumber +
+                  QStringLiteral("' was sent to the Tavlin, but the site file could not be "
+                                 "written.") +
+                  CRLF + CRLF + QStringLiteral("Reason: ") + why + CRLF + CRLF +
+                  QStringLiteral("The Tavlin now holds this code. Make sure the site file can be "
+                                 "written, then click 'Save' again.");
+    showMessage(ctx, deleting ? QStringLiteral("Delete Error...") : QStringLiteral("Save Error..."),
+                text, MessagePicture::Stop, true);
 }
 
 void Main::Label21_Click()
@@ -121,14 +193,18 @@ void Main::Add()
         lastNameMissing(*this);
         return;
     }
-    step([&] { rs.AddNew(); });
-    if (prox_reply.isEmpty()) {
-        const QString code = people::normaliseCodeToStore(user_code->text(), prox_reply);
-        if (code != user_code->text())
-            user_code->setText(code);
+    normaliseStoredCode(*this);
+    // The row goes in whole or not at all; a refusal keeps the form for another Save.
+    const auto failure = writeFailure([&] {
+        rs.AddNew();
+        writeColumns(*this, rs, [](auto &&write) { write(); });
+        rs.Update();
+    });
+    if (failure) {
+        step([&] { rs.CancelUpdate(); });
+        storeFailed(user_numbers->currentText(), *failure, false);
+        return;
     }
-    writeColumns(*this, rs, [](auto &&write) { step(write); });
-    step([&] { rs.Update(); });
     peopleEmptyFields(*this);
     peopleEnableFields(*this, false);
     peopleSetWorking(*this, false);
@@ -141,17 +217,30 @@ void Main::edit()
         lastNameMissing(*this);
         return;
     }
-    // Stops at its first failing step: the panel stays in editing and the row as stored.
-    step([&] {
-        dao::Recordset row = selectedRow();
+    normaliseStoredCode(*this);
+    const QString number = user_numbers->currentText();
+    QString oldNumber;
+    dao::Recordset row;
+    const auto failure = writeFailure([&] {
+        row = selectedRow();
+        oldNumber = row.Text(QStringLiteral("user_number"));
         row.Edit();
-        if (prox_reply.isEmpty()) {
-            const QString code = people::normaliseCodeToStore(user_code->text(), prox_reply);
-            if (code != user_code->text())
-                user_code->setText(code);
-        }
         writeColumns(*this, row, [](auto &&write) { write(); });
         row.Update();
+    });
+    if (failure) {
+        // The panel stays in editing and the row as stored.
+        step([&] { row.CancelUpdate(); });
+        storeFailed(number, *failure, false);
+        return;
+    }
+    // A person moved to another number: the old number's code must not stay live in the panel.
+    if (oldNumber != number) {
+        const QString clear = cu::deleteMessage(oldNumber, master_code);
+        if (!clear.isEmpty())
+            sendCodeCommand(oldNumber, cu::line(clear));
+    }
+    step([&] {
         peopleEmptyFields(*this);
         peopleEnableFields(*this, false);
         peopleSetWorking(*this, false);
@@ -173,12 +262,11 @@ void Main::delete_Click()
 
 void Main::delete_user()
 {
-    const bool done = step([&] {
-        dao::Recordset row = selectedRow();
-        row.Delete();
-        rs = db.OpenRecordset(QStringLiteral("KW_users"));
-    });
-    if (!done) {
+    const QString number = user_numbers->currentText();
+    const auto failure = writeFailure([&] { selectedRow().Delete(); });
+    if (failure)
+        storeFailed(number, *failure, true);
+    if (failure || !step([&] { rs = db.OpenRecordset(QStringLiteral("KW_users")); })) {
         List();
         return;
     }
@@ -191,30 +279,47 @@ void Main::peopleReply(const PanelReply &reply)
 {
     switch (reply.kind) {
     case PanelReplyKind::ProgrammingModeLeft:
-        WriteLog(ctx.programFolder(), QStringLiteral("Tavlin Exit from Programming Mode"));
+        // Logged once per change, so a panel repeating its state cannot fill the disk.
+        if (panelProgramming != 0)
+            WriteLog(ctx.programFolder(), QStringLiteral("Tavlin Exit from Programming Mode"));
+        panelProgramming = 0;
         programming_mode_banner->hide();
         status_line->show();
         List();
         break;
     case PanelReplyKind::ProgrammingModeEntered:
-        WriteLog(ctx.programFolder(), QStringLiteral("Tavlin Entered Programming Mode"));
+        if (panelProgramming != 1)
+            WriteLog(ctx.programFolder(), QStringLiteral("Tavlin Entered Programming Mode"));
+        panelProgramming = 1;
         programming_mode_banner->setText(QStringLiteral("Tavlin in Programming Mode"));
         programming_mode_banner->show();
         status_line->hide();
         break;
-    case PanelReplyKind::CodeResult:
-        if (const auto refusal = people::codeReplyRefusal(reply.result, pending_user_number)) {
+    case PanelReplyKind::CodeResult: {
+        const auto refusal = people::codeReplyRefusal(reply.result, pending_user_number);
+        const bool quiet = unansweredNotStored && !unansweredCommands.isEmpty();
+        // The number moves on to the next unanswered command; a save keeps its own to its end.
+        if (!unansweredCommands.isEmpty())
+            unansweredCommands.removeFirst();
+        if (!unansweredCommands.isEmpty())
+            pending_user_number = unansweredCommands.first();
+        else if (!saveInProgress)
             pending_user_number.clear();
+        if (unansweredCommands.isEmpty())
+            unansweredNotStored = false;
+        if (refusal) {
             showMessage(ctx, refusal->title, refusal->text, MessagePicture::Cross, false);
             break;
         }
-        status_line->setText(people::userChangedText(reply.result));
-        footer_clear_timer->start(9000);
-        pending_user_number.clear();
+        if (!quiet) {
+            status_line->setText(people::userChangedText(reply.result));
+            footer_clear_timer->start(9000);
+        }
         List();
         lstdata->clearSelection();
         lstdata->setCurrentRow(-1);
         break;
+    }
     default:
         break;
     }

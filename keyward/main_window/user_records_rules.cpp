@@ -1,6 +1,7 @@
 #include "keyward/main_window/user_records_rules.h"
 
 #include "keyward/main_window/prox_plugin.h"
+#include "keyward/panel/user_code_commands.h"
 
 namespace people {
 
@@ -61,6 +62,17 @@ std::optional<Refusal> saveCheck(const SaveInput &in)
                            CRLF + CRLF +
                            QStringLiteral("If you are wishing to delete a user code then click "
                                           "the 'Delete' Button.")};
+    if (!allDigits(in.userCode))
+        return Refusal{QStringLiteral("User Code Error..."),
+                       QStringLiteral("The User code may only hold the digits 0 to 9.") + CRLF +
+                           CRLF +
+                           QStringLiteral("You must enter a user code made of digits before you "
+                                          "can save.")};
+    if (!cu::panelCode(normaliseCodeAtSave(in.userCode, in.proxReply), in.proxReply))
+        return Refusal{QStringLiteral("User Code Error..."),
+                       QStringLiteral("The User code has more than six digits.") + CRLF + CRLF +
+                           QStringLiteral("Only the prox-card plug-in can send such a code to the "
+                                          "Tavlin; please enter a code of at most six digits.")};
     if (in.masterCode == FactoryMasterCode || in.masterCode.isEmpty())
         return Refusal{QStringLiteral("Master Code Error..."),
                        QStringLiteral("The Master code is invaild.") + CRLF + CRLF +

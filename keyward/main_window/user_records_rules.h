@@ -30,13 +30,16 @@ struct SaveInput
     QString userCode;
     QString masterCode;
     bool connected = false;
+    QString proxReply; // the plug-in's last answer, which a code of more than six digits needs
 };
 struct Refusal
 {
     QString title;
     QString text;
 };
-// The first of Save's five checks that fails, in order; nothing when all pass.
+// The first of Save's checks that fails, in order; nothing when all pass. After the code is
+// there, it must be one the panel can be sent exactly: digits only, and more than six of them
+// only with the plug-in's code field.
 std::optional<Refusal> saveCheck(const SaveInput &in);
 
 // Eight "0"/"1", area 1 first, and back (missing or other characters clear their area).

@@ -6,6 +6,8 @@ PanelConnection::PanelConnection(QObject *parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
 {
+    // A flood of replies waits in the network (holding the panel back) rather than in memory.
+    m_socket->setReadBufferSize(64 * 1024);
     // Queued, so a handler that opens a modal window does not hold back the socket's next
     // events, and the events keep their order (data before the close that follows it).
     connect(m_socket, &QTcpSocket::connected, this, &PanelConnection::connected,

@@ -99,3 +99,45 @@ QList<PanelReply> parseReplies(const QByteArray &received, const QString &eventD
 {
     return parseReplies(QString::fromLatin1(received), eventDateFormat);
 }
+
+void ReplyAssembler::push(const QString &reply)
+{
+    if (reply.isEmpty())
+        return;
+    m_held += reply.size();
+    m_replies.push_back(reply);
+}
+
+int ReplyAssembler::add(const QString &received)
+{
+    m_unended += received;
+    const QLatin1String crlf("\r\n");
+    int completed = 0;
+    qsizetype from = 0;
+    for (qsizetype end; (end = m_unended.indexOf(crlf, from)) >= 0; from = end + crlf.size()) {
+        push(m_unended.mid(from, end - from));
+        ++completed;
+    }
+    m_unended.remove(0, from);
+    if (m_unended.size() > MaxUnended) {
+        endUnended();
+        ++completed;
+    }
+    return completed;
+}
+
+std::optional<QString> ReplyAssembler::take()
+{
+    if (m_replies.empty())
+        return std::nullopt;
+    QString reply = std::move(m_replies.front());
+    m_replies.pop_front();
+    m_held -= reply.size();
+    return reply;
+}
+
+void ReplyAssembler::endUnended()
+{
+    push(m_unended);
+    m_unended.clear();
+}

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <optional>
 
 enum class PanelReplyKind {
@@ -62,3 +63,32 @@ PanelReply parseReply(const QString &text, const QString &eventDateFormat);
 QList<PanelReply> parseReplies(const QString &received, const QString &eventDateFormat);
 // The same for the received bytes, one character per byte.
 QList<PanelReply> parseReplies(const QByteArray &received, const QString &eventDateFormat);
+
+// Gathers what the panel sends into whole replies: a reply ends with CR LF, however many reads
+// it took, and several in one read are several replies. A text that gets no CR LF is handed
+// over as it stands when the owner ends it (after a short wait), or once it grows too long.
+class ReplyAssembler
+{
+public:
+    // Longest text kept waiting for its CR LF.
+    static constexpr qsizetype MaxUnended = 4096;
+
+    // Adds received text; returns how many replies it completed.
+    int add(const QString &received);
+    // The oldest complete reply without its CR LF; empty lines are no replies.
+    std::optional<QString> take();
+    bool hasReplies() const { return !m_replies.empty(); }
+    // Text after the last CR LF, still waiting.
+    bool hasUnended() const { return !m_unended.isEmpty(); }
+    // Makes the waiting text a reply as it stands, after those already complete.
+    void endUnended();
+    // Characters held, complete and waiting.
+    qsizetype held() const { return m_held + m_unended.size(); }
+
+private:
+    void push(const QString &reply);
+
+    std::deque<QString> m_replies;
+    QString m_unended;
+    qsizetype m_held = 0;
+};

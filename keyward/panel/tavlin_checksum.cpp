@@ -10,9 +10,11 @@ QString hex2(unsigned value)
 QString AddLengthAndChecksum(const QString &message)
 {
     const QString body = hex2(unsigned(message.size()) + 2) + message;
+    // Summed as the connection sends it, one byte per character, so the checksum always
+    // matches the bytes on the wire.
     unsigned sum = 0;
-    for (QChar c : body)
-        sum += c.unicode();
+    for (char c : body.toLatin1())
+        sum += static_cast<unsigned char>(c);
     return body + hex2((256 - sum % 256) % 256);
 }
 

@@ -1,28 +1,67 @@
 #include "keyward/panel/user_code_commands.h"
 
 #include "keyward/main_window/prox_plugin.h"
+#include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/tavlin_checksum.h"
 
 namespace cu {
 
+namespace {
+bool digitsOnly(const QString &text)
+{
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return !text.isEmpty();
+}
+} // namespace
+
+bool isUserNumber(const QString &text)
+{
+    if (text.size() != 3 || !digitsOnly(text))
+        return false;
+    const int n = text.toInt();
+    return n >= 1 && n <= 199;
+}
+
 QString setMessage(const QString &userNumber, const QString &masterCode, const QString &codeField,
                    const QString &areaMask)
 {
+    if (!isUserNumber(userNumber) || !isCodeField(codeField))
+        return QString();
     return QStringLiteral("cu") + userNumber + EncodeCodeDigits(masterCode) + codeField + areaMask +
            QStringLiteral("00");
 }
 
 QString deleteMessage(const QString &userNumber, const QString &masterCode)
 {
+    if (!isUserNumber(userNumber))
+        return QString();
     return QStringLiteral("cu") + userNumber + EncodeCodeDigits(masterCode) + ClearedCodeField +
            QStringLiteral("00000000") + QStringLiteral("00");
 }
 
-QString secondCodeField(const QString &proxReply, const QString &userCode)
+bool isCodeField(const QString &text)
 {
-    if (proxReply.isEmpty() || proxReply == prox::FivePinAnswer)
-        return EncodeCodeDigits(userCode);
-    return proxReply;
+    return text.size() == 12 && digitsOnly(text);
+}
+
+bool usableProxAnswer(const QString &answer)
+{
+    return isCodeField(answer) || answer == prox::FivePinAnswer;
+}
+
+std::optional<PanelCode> panelCode(const QString &userCode, const QString &proxReply)
+{
+    if (!digitsOnly(userCode))
+        return std::nullopt;
+    const QString six = people::rewriteWithAtLeastDigits(userCode, 6);
+    if (six.size() == 6)
+        return PanelCode{six, EncodeCodeDigits(six)};
+    // More than six digits: only the plug-in knows the field.
+    if (isCodeField(proxReply))
+        return PanelCode{userCode, proxReply};
+    return std::nullopt;
 }
 
 QString line(const QString &message)

@@ -2,20 +2,38 @@
 // The panel's "cu" command, which sets a person's code and areas or clears them.
 #include <QString>
 
+#include <optional>
+
 namespace cu {
 
-// "cu", user number, master code field, code field, area mask, "00".
+// A user number the panel knows: three digits, "001" to "199".
+bool isUserNumber(const QString &text);
+// "cu", user number, master code field, code field, area mask, "00". Empty (nothing to send)
+// for a user number outside 001-199 or a code field that is not twelve digits.
 QString setMessage(const QString &userNumber, const QString &masterCode, const QString &codeField,
                    const QString &areaMask);
 // "cu", user number, master code field, twelve "0" for the code and eight "0" for the areas,
-// "00": 39 characters with a six-digit master code.
+// "00": 39 characters with a six-digit master code. Empty for a user number outside 001-199.
 QString deleteMessage(const QString &userNumber, const QString &masterCode);
 // The first set message clears the code.
 inline const QString ClearedCodeField = QStringLiteral("000000000000");
-// The code field of the second set message: the plug-in's answer as it came, or the typed code
-// encoded when the plug-in asked for that or has not answered (an empty field would leave the
-// panel with a malformed command).
-QString secondCodeField(const QString &proxReply, const QString &userCode);
+
+// Twelve decimal digits: the shape of every code field the panel is sent.
+bool isCodeField(const QString &text);
+// Whether a plug-in answer may be used at all: a code field, or the five-digit text.
+bool usableProxAnswer(const QString &answer);
+
+// The code as the row stores it and the field of the second set message that encodes exactly
+// that code. A code of up to six digits is stored with six (leading zeros) and encoded here; a
+// longer one goes as the plug-in's code field. None for a code that is not all digits, or a
+// longer one without such a field.
+struct PanelCode
+{
+    QString stored;
+    QString field;
+};
+std::optional<PanelCode> panelCode(const QString &userCode, const QString &proxReply);
+
 // The framed line as it goes on the wire: frame and CR LF, sent in one call.
 QString line(const QString &message);
 

@@ -8,6 +8,7 @@
 #include "keyward/startup/step.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -51,22 +52,37 @@ Form3::Form3(UserCodeHost &host, QWidget *parent)
     Timer1->start();
 }
 
-void Form3::sendSetMessage(const QString &codeField)
+bool Form3::sendSetMessage(const QString &codeField)
 {
-    const QString sent = cu::line(
-        cu::setMessage(Label3->text(), m_host.masterCode(), codeField, m_host.qdCommand()));
-    step([&] { m_host.sendToPanel(sent); });
+    const QString message =
+        cu::setMessage(Label3->text(), m_host.masterCode(), codeField, m_host.qdCommand());
+    if (message.isEmpty())
+        return false;
+    const QString sent = cu::line(message);
+    step([&] { m_host.sendToPanel(Label3->text(), sent); });
     step([&] { m_host.setLastUserFrame(sent); });
+    return true;
+}
+
+void Form3::reject() {}
+
+void Form3::closeEvent(QCloseEvent *event)
+{
+    if (!m_ended)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void Form3::tick()
 {
-    QString codeField;
-    step([&] { codeField = cu::secondCodeField(m_host.proxReply(), m_host.userCodeText()); });
+    std::optional<cu::PanelCode> code;
+    step([&] { code = cu::panelCode(m_host.userCodeText(), m_host.proxReply()); });
     setWindowTitle(Label1->text() + QStringLiteral("..."));
 
     if (Bar->Value() >= 100) {
         Timer1->stop();
+        m_ended = true;
         accept();
         return;
     }
@@ -79,9 +95,11 @@ void Form3::tick()
     }
     if (Bar->Value() == 95) {
         if (m_host.panelConnected()) {
-            sendSetMessage(codeField);
-            step([&] { m_host.Label21_Click(); });
+            // Nothing is stored unless the panel was sent the code the row will hold.
             Timer1->stop();
+            if (code && sendSetMessage(code->field))
+                step([&] { m_host.Label21_Click(); });
+            m_ended = true;
             accept();
         } else {
             // The bar runs on while the message is open and closes the window at 100.
@@ -130,7 +148,13 @@ void delete_users::yesClicked()
     if (m_host.panelConnected()) {
         QString number;
         step([&] { number = m_host.userNumbersText(); });
-        step([&] { m_host.sendToPanel(cu::line(cu::deleteMessage(number, m_host.masterCode()))); });
+        // No frame for a number the panel does not have: nothing is cleared, nothing deleted.
+        const QString message = cu::deleteMessage(number, m_host.masterCode());
+        if (message.isEmpty()) {
+            accept();
+            return;
+        }
+        step([&] { m_host.sendToPanel(number, cu::line(message)); });
         step([&] {
             bool ok = false;
             const int n = number.toInt(&ok);

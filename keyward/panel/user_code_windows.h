@@ -19,7 +19,8 @@ public:
     virtual ~UserCodeHost() = default;
     virtual ProgramContext &context() = 0;
     virtual bool panelConnected() const = 0;
-    virtual void sendToPanel(const QString &line) = 0;
+    // One "cu" command's line, and the user number it names.
+    virtual void sendToPanel(const QString &userNumber, const QString &line) = 0;
     virtual QString masterCode() const = 0;
     virtual QString proxReply() const = 0;
     virtual QString userCodeText() const = 0;
@@ -46,11 +47,17 @@ public:
     ucProgressBar *Bar = nullptr;
     QTimer *Timer1 = nullptr;
 
+protected:
+    // A save, once begun, runs to its end: neither Escape nor the close box ends it.
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void tick();
-    void sendSetMessage(const QString &codeField);
+    bool sendSetMessage(const QString &codeField);
 
     UserCodeHost &m_host;
+    bool m_ended = false;
 };
 
 // delete_users: "Delete User...", asks before the person's code is cleared in the panel.

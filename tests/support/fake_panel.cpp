@@ -204,11 +204,13 @@ void FakePanel::send(const QByteArray &reply)
     }
     QByteArray bytes = m_held + reply;
     m_held.clear();
+    if (unendedReplies && bytes.endsWith("\r\n"))
+        bytes.chop(2);
     if (!splitReplies || bytes.size() < 2) {
         write(bytes);
         return;
     }
-    const int half = bytes.size() / 2;
+    const int half = splitAt > 0 && splitAt < bytes.size() ? splitAt : bytes.size() / 2;
     write(bytes.left(half));
     // The second part later, so the two halves arrive as two data events.
     const QByteArray rest = bytes.mid(half);

@@ -56,6 +56,8 @@ public:
     bool closeAfterCommand = false;  // closes the connection after the next complete line
     bool refuseSecondClient = false; // a client that comes while one is connected is closed at once
     bool splitReplies = false;       // each reply goes out in two writes
+    int splitAt = 0;                 // ... cut after this many bytes (0: in the middle)
+    bool unendedReplies = false;     // a reply's closing CR LF is not sent
     bool joinReplies = false;        // a reply is held and goes out in one write with the next
 
     // Frame check of one line (without CR LF): empty when right, else what is wrong.

@@ -35,7 +35,7 @@ private slots:
 
         // Every change of the code box goes to the plug-in; wait until it listens and answers.
         for (int k = 0; k < 60 && m.prox_reply.isEmpty(); ++k) {
-            m.user_code->setText(QString::number(k));
+            m.user_code->setText(QString::number(100000 + k));
             QTest::qWaitFor([&] { return !m.prox_reply.isEmpty(); }, 500);
         }
         m.user_code->setText("12345");
@@ -103,6 +103,49 @@ private slots:
         QVERIFY(hand.shown.isEmpty());
     }
 
+    // Another program posing as the plug-in: its answer never reaches a frame.
+    void answerOfAnotherShapeIsIgnored()
+    {
+        QProcess impostor;
+        auto end = qScopeGuard([&] {
+            impostor.kill();
+            impostor.waitForFinished(30000);
+        });
+        const QString injected = QStringLiteral("010203040506\r\n09ld00100D6\r\n");
+        QVERIFY(startFakeProxPlugin(impostor, {"--answer", injected}));
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        road.fill("Ida", "West", "052", QString(), {1});
+        const QString logged =
+            QStringLiteral("Prox-card plug-in answer ignored: 010203040506??09ld00100D6??");
+        auto logHas = [&] {
+            QFile log(road.folder.file("log.txt"));
+            return log.open(QIODevice::ReadOnly) &&
+                   QString::fromUtf8(log.readAll()).contains(logged);
+        };
+        for (int k = 0; k < 60 && !logHas(); ++k) {
+            m.user_code->setText(QString::number(k));
+            QTest::qWaitFor(logHas, 500);
+        }
+        QVERIFY(logHas());
+        QCOMPARE(m.prox_reply, QString());
+
+        m.user_code->setText("654321");
+        QTest::qWait(200);
+        road.save();
+        QVERIFY(hand.shown.isEmpty());
+        QVERIFY(road.panel.waitForLines(2));
+        QTest::qWait(100);
+        QCOMPARE(road.panel.violations(), QStringList());
+        QCOMPARE(road.panel.messages(),
+                 (QStringList{cu::setMessage("052", "123456", cu::ClearedCodeField, "01"),
+                              cu::setMessage("052", "123456", "060504030201", "01")}));
+        QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("654321"));
+    }
+
     void withoutPluginTheTypedCodeIsEncoded()
     {
         Road road;
@@ -116,7 +159,9 @@ private slots:
         QCOMPARE(m.prox_reply, QString());
         QCOMPARE(road.panel.messages().at(0),
                  cu::setMessage("051", "123456", "000000000000", "00"));
-        QCOMPARE(road.panel.messages().at(1), cu::setMessage("051", "123456", "01020304050", "00"));
+        // The field encodes exactly the six digits that are stored.
+        QCOMPARE(road.panel.messages().at(1),
+                 cu::setMessage("051", "123456", "000102030405", "00"));
         QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("012345"));
     }
 };

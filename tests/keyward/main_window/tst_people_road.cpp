@@ -78,7 +78,10 @@ private slots:
         QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
         QVERIFY(m.footer_clear_timer->isActive());
         QCOMPARE(m.footer_clear_timer->interval(), 9000);
-        QCOMPARE(m.pending_user_number, QString());
+        // The second frame is still unanswered: its number stays for its answer.
+        QCOMPARE(m.pending_user_number, QStringLiteral("012"));
+        road.panel.send(reply("CU012"));
+        QTRY_COMPARE(m.pending_user_number, QString());
         QVERIFY(m.lstdata->selectedItems().isEmpty());
 
         // Refusals name the number being saved, without waiting for the user.
@@ -461,15 +464,11 @@ private slots:
         QVERIFY(!m.status_line->isVisible());
         road.panel.joinReplies = false;
 
-        // A reply split over two writes: each part is parsed from its own first character, so
-        // neither half is taken for a reply.
+        // A reply split over two writes is one reply.
         road.panel.splitReplies = true;
         road.panel.send(reply("RP0000"));
-        QTest::qWait(200);
-        QVERIFY(m.programming_mode_banner->isVisible());
-        road.panel.splitReplies = false;
-        road.panel.send(reply("RP0000"));
         QTRY_VERIFY(!m.programming_mode_banner->isVisible());
+        road.panel.splitReplies = false;
         QVERIFY(m.status_line->isVisible());
         QCOMPARE(hand.shown.size(), 1);
     }

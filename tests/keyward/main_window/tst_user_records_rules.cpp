@@ -151,6 +151,51 @@ private slots:
                                          "connected to the Tavlin before you can save."));
     }
 
+    // A code the panel cannot be sent exactly is refused after the code check, before the
+    // master code.
+    void codeTheSaveCanSend_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("proxReply");
+        QTest::addColumn<QString>("text"); // empty: the check passes
+        const QString letters = "The User code may only hold the digits 0 to 9.\r\n\r\nYou must "
+                                "enter a user code made of digits before you can save.";
+        const QString longer = "The User code has more than six digits.\r\n\r\nOnly the "
+                               "prox-card plug-in can send such a code to the Tavlin; please "
+                               "enter a code of at most six digits.";
+        QTest::newRow("letters") << "12a456"
+                                 << "" << letters;
+        QTest::newRow("non-ASCII digit sign") << "12\u20ac456"
+                                              << "" << letters;
+        QTest::newRow("blank inside") << "12 456"
+                                      << "" << letters;
+        QTest::newRow("seven digits") << "1234567"
+                                      << "" << longer;
+        QTest::newRow("seven digits, plug-in field") << "1234567"
+                                                     << "010203040506"
+                                                     << "";
+        QTest::newRow("zeros then five") << "00012345"
+                                         << ""
+                                         << "";
+        QTest::newRow("six") << "123456"
+                             << ""
+                             << "";
+    }
+    void codeTheSaveCanSend()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, proxReply);
+        QFETCH(QString, text);
+        const auto r = saveCheck({"Smith", "012", code, "583914", false, proxReply});
+        QVERIFY(r);
+        if (text.isEmpty()) {
+            QCOMPARE(r->title, QStringLiteral("Master Code Error..."));
+        } else {
+            QCOMPARE(r->title, QStringLiteral("User Code Error..."));
+            QCOMPARE(r->text, text);
+        }
+    }
+
     void areas()
     {
         AreaTicks t{};

@@ -11,12 +11,17 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("frame");
-        QTest::newRow("entry 1") << "ld00100" << "09ld00100D6";
-        QTest::newRow("entry 2") << "ld00200" << "09ld00200D5";
-        QTest::newRow("entry 10") << "ld01000" << "09ld01000D6";
-        QTest::newRow("entry 512") << "ld51200" << "09ld51200CF";
+        QTest::newRow("entry 1") << "ld00100"
+                                 << "09ld00100D6";
+        QTest::newRow("entry 2") << "ld00200"
+                                 << "09ld00200D5";
+        QTest::newRow("entry 10") << "ld01000"
+                                  << "09ld01000D6";
+        QTest::newRow("entry 512") << "ld51200"
+                                   << "09ld51200CF";
         // "02": 48 + 50 = 98; 256 - 98 = 158 = "9E".
-        QTest::newRow("empty message") << "" << "029E";
+        QTest::newRow("empty message") << ""
+                                       << "029E";
     }
     void frames()
     {
@@ -48,15 +53,35 @@ private slots:
         QCOMPARE(AddLengthAndChecksum(QString(QChar(147))).right(2), QStringLiteral("0A"));
     }
 
+    void checksumOverTheBytesSent()
+    {
+        // The connection sends one byte per character ("?" for what has none); the checksum
+        // is over exactly those bytes.
+        for (const QString &message : {QStringLiteral("cu\u00e9"), QStringLiteral("cu\u20ac")}) {
+            const QByteArray sent = AddLengthAndChecksum(message).toLatin1();
+            int sum = 0;
+            for (char c : sent.chopped(2))
+                sum += static_cast<unsigned char>(c);
+            bool ok = false;
+            QCOMPARE((sum + sent.right(2).toInt(&ok, 16)) % 256, 0);
+            QVERIFY(ok);
+        }
+    }
+
     void codeDigits_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("field");
-        QTest::newRow("six") << "583914" << "050803090104";
-        QTest::newRow("four") << "1234" << "0102030400";
-        QTest::newRow("eight") << "12345678" << "010203040506";
-        QTest::newRow("empty") << "" << "000000";
-        QTest::newRow("not digits") << "ab" << "0a0b0000";
+        QTest::newRow("six") << "583914"
+                             << "050803090104";
+        QTest::newRow("four") << "1234"
+                              << "0102030400";
+        QTest::newRow("eight") << "12345678"
+                               << "010203040506";
+        QTest::newRow("empty") << ""
+                               << "000000";
+        QTest::newRow("not digits") << "ab"
+                                    << "0a0b0000";
     }
     void codeDigits()
     {
@@ -69,16 +94,26 @@ private slots:
     {
         QTest::addColumn<QString>("areas");
         QTest::addColumn<QString>("mask");
-        QTest::newRow("area 1") << "10000000" << "01";
-        QTest::newRow("area 2") << "01000000" << "02";
-        QTest::newRow("areas 1 and 3") << "10100000" << "05";
-        QTest::newRow("area 8") << "00000001" << "80";
-        QTest::newRow("all") << "11111111" << "FF";
-        QTest::newRow("none") << "00000000" << "00";
-        QTest::newRow("short") << "1010000" << "";
-        QTest::newRow("long") << "101000000" << "";
-        QTest::newRow("other character") << "1010000x" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("area 1") << "10000000"
+                                << "01";
+        QTest::newRow("area 2") << "01000000"
+                                << "02";
+        QTest::newRow("areas 1 and 3") << "10100000"
+                                       << "05";
+        QTest::newRow("area 8") << "00000001"
+                                << "80";
+        QTest::newRow("all") << "11111111"
+                             << "FF";
+        QTest::newRow("none") << "00000000"
+                              << "00";
+        QTest::newRow("short") << "1010000"
+                               << "";
+        QTest::newRow("long") << "101000000"
+                              << "";
+        QTest::newRow("other character") << "1010000x"
+                                         << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void areaMask()
     {

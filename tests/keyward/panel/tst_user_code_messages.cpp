@@ -49,27 +49,119 @@ private slots:
         QCOMPARE(cu::deleteMessage("199", "1234").size(), 37);
     }
 
-    void secondCodeField_data()
+    void frameBuilderRefuses_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("codeField");
+        QTest::newRow("empty number") << ""
+                                      << "010203040506";
+        QTest::newRow("000") << "000"
+                             << "010203040506";
+        QTest::newRow("200") << "200"
+                             << "010203040506";
+        QTest::newRow("two digits") << "12"
+                                    << "010203040506";
+        QTest::newRow("four digits") << "0012"
+                                     << "010203040506";
+        QTest::newRow("not digits") << "1a2"
+                                    << "010203040506";
+        QTest::newRow("short field") << "012"
+                                     << "01020304050";
+        QTest::newRow("hex field") << "012"
+                                   << "0a0b0c0d0e0f";
+        QTest::newRow("injected field") << "012"
+                                        << "0102\r\n09ld0";
+    }
+    void frameBuilderRefuses()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, codeField);
+        QCOMPARE(cu::setMessage(number, "123456", codeField, "05"), QString());
+        if (!cu::isUserNumber(number))
+            QCOMPARE(cu::deleteMessage(number, "123456"), QString());
+    }
+
+    void numbersAtTheEdges()
+    {
+        QVERIFY(cu::isUserNumber("001") && cu::isUserNumber("199"));
+        QCOMPARE(cu::deleteMessage("001", "123456").size(), 39);
+    }
+
+    void panelCode_data()
     {
         QTest::addColumn<QString>("proxReply");
         QTest::addColumn<QString>("userCode");
-        QTest::addColumn<QString>("field");
-        QTest::newRow("answer verbatim") << "0a0b0c0d0e0f"
-                                         << "123456"
-                                         << "0a0b0c0d0e0f";
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("field"); // empty: no field can be made
+        QTest::newRow("six digits") << ""
+                                    << "123456"
+                                    << "123456"
+                                    << "010203040506";
+        QTest::newRow("five digits, no plug-in") << ""
+                                                 << "55555"
+                                                 << "055555"
+                                                 << "000505050505";
+        QTest::newRow("four digits") << ""
+                                     << "1234"
+                                     << "001234"
+                                     << "000001020304";
         QTest::newRow("five pin") << "Keypad Pin must be 5 Characters"
                                   << "012345"
+                                  << "012345"
                                   << "000102030405";
-        QTest::newRow("no answer encodes") << ""
-                                           << "001234"
-                                           << "000001020304";
+        // A code that fits six digits is always encoded here: a stale answer cannot go out.
+        QTest::newRow("answer for another code") << "090909090909"
+                                                 << "123456"
+                                                 << "123456"
+                                                 << "010203040506";
+        QTest::newRow("leading zeros beyond six") << ""
+                                                  << "00001234"
+                                                  << "001234"
+                                                  << "000001020304";
+        QTest::newRow("eight digits, plug-in field") << "112233445566"
+                                                     << "12345678"
+                                                     << "12345678"
+                                                     << "112233445566";
+        QTest::newRow("eight digits, no field") << ""
+                                                << "12345678"
+                                                << ""
+                                                << "";
+        QTest::newRow("letters") << "010203040506"
+                                 << "12a456"
+                                 << ""
+                                 << "";
+        QTest::newRow("non-ASCII") << ""
+                                   << "12\u20ac456"
+                                   << ""
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
     }
-    void secondCodeField()
+    void panelCode()
     {
         QFETCH(QString, proxReply);
         QFETCH(QString, userCode);
+        QFETCH(QString, stored);
         QFETCH(QString, field);
-        QCOMPARE(cu::secondCodeField(proxReply, userCode), field);
+        const auto code = cu::panelCode(userCode, proxReply);
+        QCOMPARE(code.has_value(), !field.isEmpty());
+        if (!code)
+            return;
+        QCOMPARE(code->stored, stored);
+        QCOMPARE(code->field, field);
+        QCOMPARE(cu::setMessage("012", "123456", code->field, "05").size(), 33);
+    }
+
+    void usableAnswers()
+    {
+        QVERIFY(cu::usableProxAnswer("010203040506"));
+        QVERIFY(cu::usableProxAnswer("Keypad Pin must be 5 Characters"));
+        QVERIFY(!cu::usableProxAnswer("0102030405"));
+        QVERIFY(!cu::usableProxAnswer("010203040506\r\n09ld00100D6"));
+        QVERIFY(!cu::usableProxAnswer("keypad pin must be 5 characters"));
+        QVERIFY(!cu::usableProxAnswer(""));
     }
 
     void framedLines()

@@ -23,8 +23,9 @@ public:
     {}
     ProgramContext &context() override { return m_ctx; }
     bool panelConnected() const override { return connected; }
-    void sendToPanel(const QString &line) override
+    void sendToPanel(const QString &userNumber, const QString &line) override
     {
+        sentNumbers << userNumber;
         sent << line;
         if (onSend)
             onSend(sent.size());
@@ -48,6 +49,7 @@ public:
     std::function<void(int)> onSend;
 
     QStringList sent;
+    QStringList sentNumbers;
     QString lastFrame;
     QList<int> stored; // lines sent when the record was stored
     QList<int> enabled;
@@ -93,7 +95,9 @@ private slots:
         TestProgramFolder folder;
         ProgramContext ctx(folder.path());
         FakeHost host(ctx);
-        host.reply = QStringLiteral("0a0b0c0d0e0f");
+        // More than six digits: the plug-in's code field goes as it came.
+        host.code = QStringLiteral("12345678");
+        host.reply = QStringLiteral("090807060504");
         // The mask is read again for the second message.
         host.onSend = [&](int n) {
             if (n == 1)
@@ -107,7 +111,8 @@ private slots:
 
         QCOMPARE(host.sent.size(), 2);
         QCOMPARE(host.sent[0], cu::line(cu::setMessage("012", "123456", "000000000000", "05")));
-        QCOMPARE(host.sent[1], cu::line(cu::setMessage("012", "123456", "0a0b0c0d0e0f", "07")));
+        QCOMPARE(host.sent[1], cu::line(cu::setMessage("012", "123456", "090807060504", "07")));
+        QCOMPARE(host.sentNumbers, (QStringList{"012", "012"}));
         QCOMPARE(host.lastFrame, host.sent[1]);
         QVERIFY(host.lastFrame.endsWith(QStringLiteral("\r\n")));
         QCOMPARE(host.stored, QList<int>{2});

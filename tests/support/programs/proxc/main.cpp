@@ -1,8 +1,9 @@
 // Fake prox-card plug-in: listens under "ProxCode" and answers each code text to "KW" with the
 // panel's code field of that code, or "Keypad Pin must be 5 Characters" for a five-digit code;
 // ends on "exit". Options for tests: --key K (listen under K), --to K (answer to K), --sync
-// (answer synchronously), --record FILE (append each text received, one a line), --max-files N
-// (a file-handle limit, to run short of handles). Ends as well when the process named by
+// (answer synchronously), --record FILE (append each text received, one a line), --answer TEXT
+// (answer every code text with TEXT, as any program of the user could), --max-files N (a
+// file-handle limit, to run short of handles). Ends as well when the process named by
 // KW_PROXC_WATCH_PID is gone.
 #include "keyward/panel/tavlin_checksum.h"
 #include "messaging/app_messager.h"
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -22,11 +24,13 @@ namespace {
 class Answerer final : public Postwick2::__cAppMessager
 {
 public:
-    Answerer(cAppMessager *messager, QString to, bool sync, QString record)
+    Answerer(cAppMessager *messager, QString to, bool sync, QString record,
+             std::optional<QString> fixed)
         : m_messager(messager)
         , m_to(std::move(to))
         , m_sync(sync)
         , m_record(std::move(record))
+        , m_fixed(std::move(fixed))
     {}
     component::HRESULT QueryInterface(const component::IID &iid, void **object) override
     {
@@ -52,7 +56,8 @@ public:
             return;
         }
         static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
-        const QString answer = fiveDigits.match(MessageText).hasMatch()
+        const QString answer = m_fixed ? *m_fixed
+                               : fiveDigits.match(MessageText).hasMatch()
                                    ? QStringLiteral("Keypad Pin must be 5 Characters")
                                    : EncodeCodeDigits(MessageText);
         m_messager->SendAppMessage(m_to, answer,
@@ -64,6 +69,7 @@ private:
     QString m_to;
     bool m_sync;
     QString m_record;
+    std::optional<QString> m_fixed;
 };
 
 } // namespace
@@ -74,6 +80,7 @@ int main(int argc, char **argv)
     QString key = QStringLiteral("ProxCode"), to = QStringLiteral("KW");
     bool sync = false;
     QString record;
+    std::optional<QString> fixed;
     const QStringList args = app.arguments();
     for (int k = 1; k < args.size(); ++k) {
         if (args[k] == QLatin1String("--key") && k + 1 < args.size())
@@ -88,7 +95,8 @@ int main(int argc, char **argv)
             const rlim_t n = args[++k].toULong();
             rlimit limit{n, n};
             ::setrlimit(RLIMIT_NOFILE, &limit);
-        }
+        } else if (args[k] == QLatin1String("--answer") && k + 1 < args.size())
+            fixed = args[++k];
     }
 
     const qint64 watched = qEnvironmentVariableIntValue("KW_PROXC_WATCH_PID");
@@ -103,7 +111,7 @@ int main(int argc, char **argv)
 
     // The instance stays the process's receiving target to the end, as a real plug-in's does.
     auto *messager = new cAppMessager;
-    Answerer answerer(messager, to, sync, record);
+    Answerer answerer(messager, to, sync, record, fixed);
     component::Ptr<component::IConnectionPoint> point;
     quint32 cookie = 0;
     if (component::SUCCEEDED(

@@ -1,0 +1,181 @@
+// The site file locked by another program while the panel is being programmed: Save, Edit and
+// Delete say what happened, keep the form for a retry and log it. Each refused write waits
+// for the engine's 5 s lock timeout.
+#include "tst_people_fixture.h"
+
+#include "keyward/main_window/user_numbers.h"
+#include "keyward/panel/user_code_commands.h"
+
+using namespace people_fixture;
+
+namespace {
+
+QByteArray reply(const QString &text)
+{
+    return ("00" + text + "\r\n").toLatin1();
+}
+
+// Another program's connection holding a write transaction open on the site file.
+class SiteLock
+{
+public:
+    explicit SiteLock(const QString &path)
+    {
+        const QByteArray key = Password.toUtf8();
+        ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE,
+                             nullptr) == SQLITE_OK &&
+             sqlite3_key(m_db, key.constData(), int(key.size())) == SQLITE_OK &&
+             sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~SiteLock() { release(); }
+    void release()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+    bool ok = false;
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+QString logText(const Road &road)
+{
+    QFile log(road.folder.file(QStringLiteral("log.txt")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+} // namespace
+
+class PeopleStore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newUserNotStoredIsReported()
+    {
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        road.panel.addAnswer("cu", reply("CU012"));
+        emit m.add_button->Click();
+        road.fill("Ann", "Smith", "012", "123456", {1});
+        {
+            SiteLock lock(road.site);
+            QVERIFY(lock.ok);
+            road.save();
+        }
+        QCOMPARE(hand.titles(), QStringList{"Save Error..."});
+        QCOMPARE(hand.shown[0].text,
+                 QStringLiteral("User Number '012' was sent to the Tavlin, but the site file could "
+                                "not be written.\r\n\r\nReason: database is locked\r\n\r\nThe "
+                                "Tavlin now holds this code. Make sure the site file can be "
+                                "written, then click 'Save' again."));
+        QVERIFY(hand.shown[0].modal);
+        QVERIFY(logText(road).contains(
+            "]  User 012 could not be stored in the site file: database is locked\r\n"));
+        QVERIFY(users(road.site).isEmpty());
+        // The form as it was, for another Save; the panel's answers show no "changed".
+        QVERIFY(m.adding);
+        QVERIFY(m.cmdsave->isEnabled() && m.cancel->isEnabled());
+        QVERIFY(m.txtLastName->isEnabled() && !m.lstdata->isEnabled());
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Smith"));
+        QCOMPARE(m.user_numbers->currentText(), QStringLiteral("012"));
+        QVERIFY(m.area1_tick->isChecked());
+        QTest::qWait(300);
+        QCOMPARE(m.status_line->text(), QString());
+
+        road.panel.clearRecords();
+        road.save();
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(users(road.site).size(), 1);
+        QVERIFY(!m.cmdsave->isEnabled());
+        QVERIFY(road.panel.waitForLines(2));
+        // Once the master-code watch has ended (it empties the status line as it stops).
+        QTRY_VERIFY(!m.check_master_code->isActive());
+        road.panel.send(reply("CU012"));
+        QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
+    }
+
+    void editNotStoredKeepsTheOldNumber()
+    {
+        Road road;
+        addUser(road.site, "Bob", "Jones", "020", "445566", "11000000");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(road.pick("020"));
+        emit m.cmdEdit->Click();
+        m.user_numbers->setCurrentIndex(m.user_numbers->findText("021"));
+        m.txtLastName->setText("Jonas");
+        {
+            SiteLock lock(road.site);
+            QVERIFY(lock.ok);
+            road.save();
+        }
+        QCOMPARE(hand.titles(), QStringList{"Save Error..."});
+        QVERIFY(hand.shown[0].text.startsWith("User Number '021' was sent to the Tavlin"));
+        QCOMPARE(users(road.site).value(0)["last_name"].toString(), QStringLiteral("Jones"));
+        QVERIFY(m.editing && m.cmdsave->isEnabled());
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Jonas"));
+        // The site file still has the person at 020: the panel keeps that code too.
+        QVERIFY(road.panel.waitForLines(2));
+        QTest::qWait(100);
+        QCOMPARE(road.panel.messages().size(), 2);
+
+        road.panel.clearRecords();
+        road.save();
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(users(road.site).value(0)["user_number"].toString(), QStringLiteral("021"));
+        QVERIFY(road.panel.waitForLines(3));
+        QCOMPARE(road.panel.messages().at(2), cu::deleteMessage("020", "123456"));
+    }
+
+    void deleteNotDoneIsReported()
+    {
+        Road road;
+        addUser(road.site, "Dee", "Lane", "012");
+        addUser(road.site, "Eve", "Moss", "013");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(road.pick("012"));
+        auto answerYes = [&] {
+            QTimer::singleShot(0, [&] {
+                m.findChild<QDialog *>("delete_users")->findChild<QPushButton *>("yes")->click();
+            });
+        };
+        {
+            SiteLock lock(road.site);
+            QVERIFY(lock.ok);
+            answerYes();
+            emit m.delete_->Click();
+        }
+        QCOMPARE(hand.titles(), QStringList{"Delete Error..."});
+        QCOMPARE(hand.shown[0].text,
+                 QStringLiteral("User Number '012' was deleted from the Tavlin, but the site file "
+                                "could not be written.\r\n\r\nReason: database is locked\r\n\r\n"
+                                "The Tavlin no longer holds this code. Make sure the site file "
+                                "can be written, then click 'Delete User' again."));
+        QVERIFY(logText(road).contains(
+            "]  User 012 could not be deleted from the site file: database is locked\r\n"));
+        QCOMPARE(users(road.site).size(), 2);
+        QVERIFY(m.cmdEdit->isEnabled() && m.delete_->isEnabled());
+        road.panel.send(reply("CU012"));
+        QTest::qWait(300);
+        QCOMPARE(m.status_line->text(), QString());
+
+        answerYes();
+        emit m.delete_->Click();
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(users(road.site).size(), 1);
+        QCOMPARE(road.entries(), QStringList{"Eve Moss (User 013)"});
+        QVERIFY(road.panel.waitForLines(2));
+    }
+};
+
+QTEST_MAIN(PeopleStore)
+#include "tst_people_store_slow.moc"
