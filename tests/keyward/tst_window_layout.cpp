@@ -38,7 +38,7 @@ public:
     {}
     ProgramContext &context() override { return m_ctx; }
     bool panelConnected() const override { return false; }
-    void sendToPanel(const QString &) override {}
+    void sendToPanel(const QString &, const QString &) override {}
     QString masterCode() const override { return {}; }
     QString proxReply() const override { return {}; }
     QString userCodeText() const override { return {}; }
