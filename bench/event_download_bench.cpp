@@ -5,9 +5,9 @@
 // answering at once, once with a 5 ms answer delay. Prints each run's times and ratio, then
 // min / median / max of the 5 ms ratio and of Keyward's own cost per entry at no delay.
 // Usage: event_download_bench [runs]   (default 5)
-#include "keyward/panel/event_descriptions.h"
-#include "keyward/panel/tavlin_checksum.h"
-#include "keyward/panel/xml.h"
+#include "keyward/protocol/event_descriptions.h"
+#include "keyward/protocol/tavlin_checksum.h"
+#include "keyward/protocol/xml.h"
 #include "tests/keyward/panel/tst_event_main.h"
 
 #include <QApplication>

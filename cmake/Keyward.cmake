@@ -30,5 +30,5 @@ function(kw_add_subfolders)
 endfunction()
 
 # All of Keyward's libraries, for tests, tools and benchmarks that drive the real program.
-set(KW_ALL_LIBS keyward_core kw_controls kw_xml kw_messaging kw_component kw_winmsg kw_registry
+set(KW_ALL_LIBS keyward_core kw_controls kw_protocol kw_xml kw_messaging kw_component kw_winmsg kw_registry
     kw_dao Qt6::Widgets Qt6::Network Qt6::Xml)

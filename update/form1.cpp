@@ -2,7 +2,7 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
-#include "keyward/panel/xml.h"
+#include "keyward/protocol/xml.h"
 #include "keyward/startup/executable_name.h"
 #include "update/byte_texts.h"
 #include "update/dl.h"

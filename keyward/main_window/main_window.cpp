@@ -5,7 +5,7 @@
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
-#include "keyward/panel/reply_parser.h"
+#include "keyward/protocol/reply_parser.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/app_messenger.h"
 #include "keyward/startup/executable_name.h"

@@ -1,5 +1,7 @@
 #pragma once
 // Keyward's side of the prox-card plug-in: a separate program listening under "ProxCode".
+#include "keyward/protocol/user_code_commands.h"
+
 #include <QString>
 
 class AppMessenger;
@@ -7,8 +9,8 @@ class AppMessenger;
 namespace prox {
 
 inline const QString Key = QStringLiteral("ProxCode");
-// The answer after which Keyward encodes the typed code itself.
-inline const QString FivePinAnswer = QStringLiteral("Keypad Pin must be 5 Characters");
+// prox::FivePinAnswer (keyward/protocol/user_code_commands.h): the answer after which Keyward
+// encodes the typed code itself.
 
 // <programFolder>/plugins/proxc when it exists: started with no arguments, minimized, not held.
 // Returns whether a start was attempted.

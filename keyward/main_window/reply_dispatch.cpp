@@ -3,7 +3,7 @@
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
-#include "keyward/panel/reply_parser.h"
+#include "keyward/protocol/reply_parser.h"
 
 #include <QTimer>
 

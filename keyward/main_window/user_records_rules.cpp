@@ -1,7 +1,7 @@
 #include "keyward/main_window/user_records_rules.h"
 
 #include "keyward/main_window/prox_plugin.h"
-#include "keyward/panel/user_code_commands.h"
+#include "keyward/protocol/user_code_commands.h"
 
 namespace people {
 
@@ -19,17 +19,6 @@ bool allDigits(const QString &text)
     return true;
 }
 } // namespace
-
-QString rewriteWithAtLeastDigits(const QString &code, int digits)
-{
-    if (!allDigits(code))
-        return code;
-    qsizetype first = 0;
-    while (first < code.size() - 1 && code.at(first) == QLatin1Char('0'))
-        ++first;
-    const QString value = code.mid(first);
-    return value.rightJustified(digits, QLatin1Char('0'));
-}
 
 QString normaliseCodeAtSave(const QString &code, const QString &proxReply)
 {

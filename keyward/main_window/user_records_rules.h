@@ -1,6 +1,8 @@
 #pragma once
 // The rules of the user records that need no window: Save's checks and code normalisation, the
 // area string, the list entry and the texts the main window shows for them.
+#include "keyward/protocol/user_code_commands.h"
+
 #include <QString>
 
 #include <array>
@@ -14,9 +16,8 @@ inline const QString FactoryMasterCode = QStringLiteral("583914");
 constexpr int ColumnLength = 50;
 constexpr int UserCodeLength = 8;
 
-// A code made only of decimal digits rewritten as its value with leading zeros up to `digits`
-// (more digits are kept, surplus leading zeros dropped). Any other text is left as it is.
-QString rewriteWithAtLeastDigits(const QString &code, int digits);
+// See cu::rewriteWithAtLeastDigits.
+using cu::rewriteWithAtLeastDigits;
 // Save, before Form3 opens: eight digits for a code that begins "000", else six digits when the
 // plug-in asked for a five-character pin, else unchanged.
 QString normaliseCodeAtSave(const QString &code, const QString &proxReply);

@@ -5,10 +5,11 @@
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/controls/window_parts.h"
-#include "keyward/panel/event_descriptions.h"
 #include "keyward/panel/event_log_window.h"
-#include "keyward/panel/reply_parser.h"
-#include "keyward/panel/tavlin_checksum.h"
+#include "keyward/protocol/event_descriptions.h"
+#include "keyward/protocol/reply_parser.h"
+#include "keyward/protocol/tavlin_checksum.h"
+#include "keyward/protocol/xml.h"
 #include "keyward/startup/log_file.h"
 #include "keyward/startup/program_context.h"
 
@@ -249,4 +250,24 @@ void rec_events::zbButtons_H1_Click()
 void rec_events::reject()
 {
     zbButtons_H1_Click();
+}
+
+void DescribeEvent(rec_events &window, const QString &code, const QString &number)
+{
+    // Kept parsed between entries while the file stays as it is.
+    static KeptXmlFile eventTexts;
+    EventLogHost &host = window.host();
+    const QString eventsFile = host.context().path(QStringLiteral("databases/Events.xml"));
+    const EventDescription d = describeEvent(
+        code, number,
+        [&](const QString &c) {
+            return eventTexts.value(eventsFile, QStringLiteral("EVENT"),
+                                    QStringLiteral("Event_") + c);
+        },
+        [&](const QString &n) {
+            return LookupUserName(host.databasePath(), host.context().databasePassword(), n);
+        });
+    window.Text4->setText(d.text);
+    window.Text6->setText(d.extendedData);
+    window.Label7_Click();
 }

@@ -7,7 +7,7 @@
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/event_log_window.h"
 #include "keyward/panel/panel_connection.h"
-#include "keyward/panel/reply_parser.h"
+#include "keyward/protocol/reply_parser.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -5,7 +5,7 @@
 #include "keyward/controls/property_store.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
-#include "keyward/panel/tavlin_checksum.h"
+#include "keyward/protocol/tavlin_checksum.h"
 
 #include <QCheckBox>
 #include <QFrame>

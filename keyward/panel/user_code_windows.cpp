@@ -3,7 +3,7 @@
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/controls/window_parts.h"
-#include "keyward/panel/user_code_commands.h"
+#include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/step.h"
 

@@ -1,7 +1,7 @@
 // The panel link against the fake panel: connect, send, receive, close, and the fake panel's
 // own frame checks and fault switches that other tests rely on.
 #include "keyward/panel/panel_connection.h"
-#include "keyward/panel/tavlin_checksum.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "tests/support/fake_panel.h"
 
 #include <QSignalSpy>

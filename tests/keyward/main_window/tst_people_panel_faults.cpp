@@ -6,8 +6,8 @@
 
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/main_window/user_numbers.h"
-#include "keyward/panel/user_code_commands.h"
 #include "keyward/panel/user_code_windows.h"
+#include "keyward/protocol/user_code_commands.h"
 
 using namespace people_fixture;
 

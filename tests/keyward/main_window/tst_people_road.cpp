@@ -4,7 +4,7 @@
 
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/panel/random_code_windows.h"
-#include "keyward/panel/user_code_commands.h"
+#include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/login_window.h"
 
 using namespace people_fixture;

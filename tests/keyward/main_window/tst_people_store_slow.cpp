@@ -4,7 +4,7 @@
 #include "tst_people_fixture.h"
 
 #include "keyward/main_window/user_numbers.h"
-#include "keyward/panel/user_code_commands.h"
+#include "keyward/protocol/user_code_commands.h"
 
 using namespace people_fixture;
 

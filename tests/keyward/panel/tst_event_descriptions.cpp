@@ -1,5 +1,5 @@
-#include "keyward/panel/event_descriptions.h"
-#include "keyward/panel/xml.h"
+#include "keyward/protocol/event_descriptions.h"
+#include "keyward/protocol/xml.h"
 #include "platform/dao/dao.h"
 #include "tst_event_site.h"
 

@@ -1,5 +1,5 @@
 #include "keyward/controls/uc_progress_bar.h"
-#include "keyward/panel/reply_parser.h"
+#include "keyward/protocol/reply_parser.h"
 #include "tst_event_main.h"
 
 #include <QMenu>

@@ -1,5 +1,5 @@
-#include "keyward/panel/qd_command_module.h"
-#include "keyward/panel/tavlin_checksum.h"
+#include "keyward/protocol/qd_command_module.h"
+#include "keyward/protocol/tavlin_checksum.h"
 
 #include <QtTest>
 

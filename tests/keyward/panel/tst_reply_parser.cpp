@@ -1,4 +1,4 @@
-#include "keyward/panel/reply_parser.h"
+#include "keyward/protocol/reply_parser.h"
 
 #include <QtTest>
 

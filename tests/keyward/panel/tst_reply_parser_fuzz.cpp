@@ -1,7 +1,7 @@
 // Randomised inputs for the reply parser: arbitrary bytes and mutated real replies must never
 // crash it, and what it decodes must stay within the reply formats.
 // KW_FUZZ_ITERATIONS sets the number of rounds (a short run by default, for CI).
-#include "keyward/panel/reply_parser.h"
+#include "keyward/protocol/reply_parser.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "keyward/panel/tavlin_checksum.h"
-#include "keyward/panel/user_code_commands.h"
+#include "keyward/protocol/tavlin_checksum.h"
+#include "keyward/protocol/user_code_commands.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "keyward/panel/user_code_commands.h"
 #include "keyward/panel/user_code_windows.h"
+#include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "tests/support/message_picture.h"

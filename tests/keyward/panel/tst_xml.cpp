@@ -1,4 +1,4 @@
-#include "keyward/panel/xml.h"
+#include "keyward/protocol/xml.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 // (answer every code text with TEXT, as any program of the user could), --max-files N (a
 // file-handle limit, to run short of handles). Ends as well when the process named by
 // KW_PROXC_WATCH_PID is gone.
-#include "keyward/panel/tavlin_checksum.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "messaging/app_messager.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "keyward/panel/qd_command_module.h"
+#include "keyward/protocol/qd_command_module.h"
 
 std::optional<QString> BuildAreaMask(const QString &areas)
 {

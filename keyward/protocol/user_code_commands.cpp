@@ -1,8 +1,6 @@
-#include "keyward/panel/user_code_commands.h"
+#include "keyward/protocol/user_code_commands.h"
 
-#include "keyward/main_window/prox_plugin.h"
-#include "keyward/main_window/user_records_rules.h"
-#include "keyward/panel/tavlin_checksum.h"
+#include "keyward/protocol/tavlin_checksum.h"
 
 namespace cu {
 
@@ -15,6 +13,17 @@ bool digitsOnly(const QString &text)
     return !text.isEmpty();
 }
 } // namespace
+
+QString rewriteWithAtLeastDigits(const QString &code, int digits)
+{
+    if (!digitsOnly(code))
+        return code;
+    qsizetype first = 0;
+    while (first < code.size() - 1 && code.at(first) == QLatin1Char('0'))
+        ++first;
+    const QString value = code.mid(first);
+    return value.rightJustified(digits, QLatin1Char('0'));
+}
 
 bool isUserNumber(const QString &text)
 {
@@ -55,7 +64,7 @@ std::optional<PanelCode> panelCode(const QString &userCode, const QString &proxR
 {
     if (!digitsOnly(userCode))
         return std::nullopt;
-    const QString six = people::rewriteWithAtLeastDigits(userCode, 6);
+    const QString six = rewriteWithAtLeastDigits(userCode, 6);
     if (six.size() == 6)
         return PanelCode{six, EncodeCodeDigits(six)};
     // More than six digits: only the plug-in knows the field.

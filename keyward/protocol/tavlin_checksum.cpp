@@ -1,4 +1,4 @@
-#include "keyward/panel/tavlin_checksum.h"
+#include "keyward/protocol/tavlin_checksum.h"
 
 namespace {
 QString hex2(unsigned value)

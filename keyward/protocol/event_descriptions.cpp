@@ -1,12 +1,8 @@
-#include "keyward/panel/event_descriptions.h"
+#include "keyward/protocol/event_descriptions.h"
 
-#include "keyward/panel/event_download.h"
-#include "keyward/panel/xml.h"
-#include "keyward/startup/program_context.h"
-#include "keyward/startup/step.h"
 #include "platform/dao/dao.h"
 
-#include <QLineEdit>
+#include <exception>
 
 namespace {
 
@@ -137,7 +133,7 @@ QString LookupUserName(const QString &databasePath, const QString &password, con
 {
     QString name;
     // Any failure (no file, no table, no such user: 3021) leaves the empty name.
-    step([&] {
+    try {
         const dao::Database db = dao::Workspace::first().OpenDatabase(databasePath, password);
         dao::Recordset rs = db.OpenRecordset(
             QStringLiteral("SELECT first_name, last_name FROM KW_users WHERE user_number = ?"),
@@ -146,26 +142,10 @@ QString LookupUserName(const QString &databasePath, const QString &password, con
         if (rs.RecordCount() > 0)
             name = rs.Text(QStringLiteral("first_name")) + QLatin1Char(' ') +
                    rs.Text(QStringLiteral("last_name")) + QLatin1Char(' ');
-    });
+    } catch (const dao::Error &) {
+        name.clear();
+    } catch (const std::exception &) {
+        name.clear();
+    }
     return name;
-}
-
-void DescribeEvent(rec_events &window, const QString &code, const QString &number)
-{
-    // Kept parsed between entries while the file stays as it is.
-    static KeptXmlFile eventTexts;
-    EventLogHost &host = window.host();
-    const QString eventsFile = host.context().path(QStringLiteral("databases/Events.xml"));
-    const EventDescription d = describeEvent(
-        code, number,
-        [&](const QString &c) {
-            return eventTexts.value(eventsFile, QStringLiteral("EVENT"),
-                                    QStringLiteral("Event_") + c);
-        },
-        [&](const QString &n) {
-            return LookupUserName(host.databasePath(), host.context().databasePassword(), n);
-        });
-    window.Text4->setText(d.text);
-    window.Text6->setText(d.extendedData);
-    window.Label7_Click();
 }

@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class rec_events;
-
 // The number as a whole number without leading zeros ("007" -> "7"); not numeric: unchanged.
 QString eventNumberShortForm(const QString &number);
 // At least three digits, leading zeros added ("7" -> "007").
@@ -27,7 +25,3 @@ EventDescription describeEvent(const QString &code, const QString &number,
 // first_name + " " + last_name + " " of the KW_users row with that user_number, or "" when the
 // file cannot be opened or no user has that number. The number is a query parameter.
 QString LookupUserName(const QString &databasePath, const QString &password, const QString &number);
-
-// Writes the download window's event text (Text4) and extended data (Text6) for the entry and
-// hands it to the window's Label7_Click, which adds the row and asks for the next entry.
-void DescribeEvent(rec_events &window, const QString &code, const QString &number);

@@ -4,7 +4,16 @@
 
 #include <optional>
 
+namespace prox {
+// The answer after which Keyward encodes the typed code itself.
+inline const QString FivePinAnswer = QStringLiteral("Keypad Pin must be 5 Characters");
+} // namespace prox
+
 namespace cu {
+
+// A code made only of decimal digits rewritten as its value with leading zeros up to `digits`
+// (more digits are kept, surplus leading zeros dropped). Any other text is left as it is.
+QString rewriteWithAtLeastDigits(const QString &code, int digits);
 
 // A user number the panel knows: three digits, "001" to "199".
 bool isUserNumber(const QString &text);
