@@ -3,7 +3,7 @@
 namespace {
 
 // Characters `from` (counted from 1) for `width`, or what there is of them.
-QString at(const QString &text, qsizetype from, qsizetype width)
+QString replyField(const QString &text, qsizetype from, qsizetype width)
 {
     return text.mid(from - 1, width);
 }
@@ -58,23 +58,24 @@ std::optional<QString> eventDateText(const QString &eventDateFormat, const QStri
 PanelReply parseReply(const QString &text, const QString &eventDateFormat)
 {
     PanelReply reply;
-    const QString rp = at(text, 3, 6);
-    const QString type = at(text, 3, 2);
+    const QString rp = replyField(text, 3, 6);
+    const QString type = replyField(text, 3, 2);
     if (rp == QLatin1String("RP0000")) {
         reply.kind = PanelReplyKind::ProgrammingModeLeft;
     } else if (rp == QLatin1String("RP0100")) {
         reply.kind = PanelReplyKind::ProgrammingModeEntered;
     } else if (type == QLatin1String("CU")) {
         reply.kind = PanelReplyKind::CodeResult;
-        reply.result = at(text, 5, 3);
+        reply.result = replyField(text, 5, 3);
     } else if (type == QLatin1String("LD")) {
         reply.kind = PanelReplyKind::EventLogEntry;
         event_log_entry &e = reply.entry;
-        e.code = at(text, 5, 4);
-        e.number = at(text, 9, 3);
-        e.area = at(text, 12, 1);
-        e.time = eventTimeText(at(text, 13, 2), at(text, 15, 2));
-        e.date = eventDateText(eventDateFormat, at(text, 19, 2), at(text, 17, 2), at(text, 25, 2));
+        e.code = replyField(text, 5, 4);
+        e.number = replyField(text, 9, 3);
+        e.area = replyField(text, 12, 1);
+        e.time = eventTimeText(replyField(text, 13, 2), replyField(text, 15, 2));
+        e.date = eventDateText(eventDateFormat, replyField(text, 19, 2), replyField(text, 17, 2),
+                               replyField(text, 25, 2));
     }
     return reply;
 }
