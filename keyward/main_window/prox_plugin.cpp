@@ -32,14 +32,6 @@ void sendExit(AppMessenger &messenger)
     messenger.send(Key, QStringLiteral("exit"));
 }
 
-bool takeAnswer(const QString &FromApplication, const QString &MessageText, QString &prox_reply)
-{
-    if (FromApplication != Key)
-        return false;
-    prox_reply = MessageText;
-    return true;
-}
-
 QString printable(const QString &text)
 {
     QString shown = text.left(40);

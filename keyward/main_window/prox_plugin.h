@@ -19,9 +19,6 @@ bool start(const QString &programFolder);
 void sendCode(AppMessenger &messenger, const QString &codeText);
 // At the end of the program through Exit, closing the main window, or the login window's Cancel.
 void sendExit(AppMessenger &messenger);
-// The main window's NewMessage: a message from Key replaces `prox_reply` (returns true); one
-// from any other key leaves it as it was.
-bool takeAnswer(const QString &FromApplication, const QString &MessageText, QString &prox_reply);
 // An outside text as a log line may hold it: control and non-ASCII characters as "?", at most
 // 40 characters.
 QString printable(const QString &text);

@@ -8,6 +8,8 @@
 #include "tests/support/postwick2.h"
 #include "tests/support/program_folder.h"
 
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -96,6 +98,41 @@ private slots:
         QVERIFY(!prox::start(folder.path()));
     }
 
+    // The built library in both processes, each creating the class by its id.
+    void postwick2LibraryInBothProcesses()
+    {
+        QVERIFY(registerPostwick2ForTests());
+        const auto loadsLibrary = [](qint64 pid) {
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+            const QString library = QFileInfo(postwick2LibraryPath()).canonicalFilePath();
+            return maps.open(QIODevice::ReadOnly) &&
+                   QString::fromUtf8(maps.readAll()).contains(library);
+        };
+        AppMessenger kw;
+        QVERIFY(kw.created());
+        QVERIFY(loadsLibrary(QCoreApplication::applicationPid()));
+        QStringList received;
+        connect(&kw, &AppMessenger::NewMessage, this,
+                [&](const QString &from, const QString &text) { received << from + ": " + text; });
+        kw.listen(QStringLiteral("KW"));
+
+        QProcess plugin;
+        auto end = qScopeGuard([&] {
+            plugin.kill();
+            plugin.waitForFinished(30000);
+        });
+        QVERIFY(startFakeProxPlugin(plugin, {"--by-class-id"}));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (prox::sendCode(kw, QStringLiteral("123456")), !received.isEmpty()), 30000);
+        QCOMPARE(received.first(), QStringLiteral("ProxCode: 010203040506"));
+        QVERIFY(loadsLibrary(plugin.processId()));
+
+        prox::sendExit(kw);
+        QVERIFY(plugin.waitForFinished(30000));
+        QCOMPARE(plugin.exitCode(), 0);
+        QVERIFY(unregisterPostwick2ForTests());
+    }
+
     void proxPlugin()
     {
         QVERIFY(registerPostwick2ForTests());
@@ -106,9 +143,11 @@ private slots:
         AppMessenger kw;
         QVERIFY(kw.created());
         QString prox_reply;
+        QStringList senders;
         connect(&kw, &AppMessenger::NewMessage, this,
                 [&](const QString &from, const QString &text) {
-                    prox::takeAnswer(from, text, prox_reply);
+                    senders << from;
+                    prox_reply = text;
                 });
         kw.listen(QStringLiteral("KW"));
         QVERIFY(prox::start(folder.path()));
@@ -121,8 +160,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(prox_reply, QStringLiteral("Keypad Pin must be 5 Characters"),
                                   30000);
 
-        // Messages from other keys leave the last answer.
-        QVERIFY(!prox::takeAnswer(QStringLiteral("Other"), QStringLiteral("x"), prox_reply));
+        // Every answer comes from the plug-in's key.
+        QCOMPARE(senders.count(prox::Key), senders.size());
         QCOMPARE(prox_reply, QStringLiteral("Keypad Pin must be 5 Characters"));
 
         // "exit" ends it.

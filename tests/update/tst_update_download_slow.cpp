@@ -20,12 +20,12 @@ private slots:
                            site.serveProgram(program, program, "/slow/Keyward-new"));
         Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
         form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(form.findChild<QFrame *>("Frame4")->isVisible(), 20000);
-        form.findChild<QPushButton *>("zbButtons_H3")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame4"), 20000);
+        child<QPushButton>(form, "zbButtons_H3")->click();
 
-        auto *percent = form.findChild<QLabel *>("Label16");
-        auto *speed = form.findChild<QLabel *>("Label15");
-        auto *figures = form.findChild<QLabel *>("downloaded_data_value");
+        auto *percent = child<QLabel>(form, "Label16");
+        auto *speed = child<QLabel>(form, "Label15");
+        auto *figures = child<QLabel>(form, "downloaded_data_value");
         QSet<QString> percents;
         bool sawSpeed = false, sawFigures = false;
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -34,7 +34,7 @@ private slots:
                 sawSpeed = sawSpeed || (speed->text().endsWith("/s") && speed->text() != "0 kb/s" &&
                                         speed->text() != "0 Bytes /s");
                 sawFigures = sawFigures || figures->text().contains(" MB of ");
-                return form.findChild<QFrame *>("Frame6")->isVisible();
+                return onPage(form, "Frame6");
             }(),
             60000);
         percents.remove("0%");

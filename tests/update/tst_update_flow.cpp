@@ -17,11 +17,6 @@ class TestUpdateFlow : public QObject
 {
     Q_OBJECT
 
-    static bool onPage(Form1 &form, const char *frame)
-    {
-        return child<QFrame>(form, frame)->isVisible();
-    }
-
 private slots:
     void newerVersionIsOfferedInstalledAndStarted()
     {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -138,6 +139,12 @@ public:
 template<typename T> T *child(Form1 &form, const char *name)
 {
     return form.findChild<T *>(name);
+}
+
+// Whether the window shows the page (frame) of that name.
+inline bool onPage(Form1 &form, const char *frame)
+{
+    return child<QFrame>(form, frame)->isVisible();
 }
 
 } // namespace update_site

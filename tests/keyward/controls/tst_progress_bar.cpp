@@ -14,6 +14,17 @@ QImage drawn(ProgressBarCore &bar)
     return bar.grab().toImage();
 }
 
+// A bar of the given size, colour, style and value, as drawn.
+QImage drawnBar(int width, OleColor colour, int style, int value)
+{
+    ucProgressBar bar;
+    bar.resize(width, 20);
+    bar.setColor(colour);
+    bar.setScrolling(style);
+    bar.setValue(value);
+    return drawn(bar);
+}
+
 constexpr QRgb kWhite = 0xFFFFFF;
 constexpr QRgb kGreen = 0x00C000; // RGB(0, 192, 0)
 
@@ -134,12 +145,7 @@ private slots:
     void framePixels()
     {
         QFETCH(int, style);
-        ucProgressBar bar;
-        bar.resize(100, 20);
-        bar.setColor(rgbColour(0, 192, 0));
-        bar.setScrolling(style);
-        bar.setValue(50);
-        const QImage img = drawn(bar);
+        const QImage img = drawnBar(100, rgbColour(0, 192, 0), style, 50);
         const int W = 100, H = 20;
         const struct
         {
@@ -204,12 +210,7 @@ private slots:
     {
         QFETCH(int, value);
         QFETCH(int, tubeEnd);
-        ucProgressBar bar;
-        bar.resize(200, 20);
-        bar.setColor(rgbColour(0, 192, 0));
-        bar.setScrolling(0);
-        bar.setValue(value);
-        const QImage img = drawn(bar);
+        const QImage img = drawnBar(200, rgbColour(0, 192, 0), 0, value);
         for (int x = 3; x < 198; ++x) {
             const bool block = x >= 4 && x < tubeEnd && (x - 4) % 8 < 6;
             if (px(img, x, 10) != (block ? kGreen : kWhite))
@@ -232,12 +233,7 @@ private slots:
     {
         QFETCH(int, value);
         QFETCH(int, barEnd);
-        ucProgressBar bar;
-        bar.resize(200, 20);
-        bar.setColor(rgbColour(0, 192, 0));
-        bar.setScrolling(9);
-        bar.setValue(value);
-        const QImage img = drawn(bar);
+        const QImage img = drawnBar(200, rgbColour(0, 192, 0), 9, value);
         // h = (20 - 3) / 2 = 8.5 rounds to 8; row 12 is the lower gradient's fifth line:
         // 143 + 4 x 6.125 = 167.5, which rounds to 168. Row 5: (94, 194, 94).
         for (int x = 3; x < 197; ++x) {
@@ -256,12 +252,7 @@ private slots:
 
     void dividesBy101InTheShadedStyle()
     {
-        ucProgressBar bar;
-        bar.resize(202, 20);
-        bar.setColor(rgbColour(0, 0, 192));
-        bar.setScrolling(5);
-        bar.setValue(100);
-        const QImage img = drawn(bar);
+        const QImage img = drawnBar(202, rgbColour(0, 0, 192), 5, 100);
         // The end line sits at 100 / 101 x 202 = 200.
         const OleColor line = LightenColor(rgbColour(0, 0, 192), 25);
         QCOMPARE(px(img, 200, 10), qRgb(redOf(line), greenOf(line), blueOf(line)) & 0xFFFFFF);
@@ -269,12 +260,7 @@ private slots:
 
     void flatStyleReachesTheRightEdge()
     {
-        ucProgressBar bar;
-        bar.resize(100, 20);
-        bar.setColor(rgbColour(0, 0, 192));
-        bar.setScrolling(3);
-        bar.setValue(100);
-        const QImage img = drawn(bar);
+        const QImage img = drawnBar(100, rgbColour(0, 0, 192), 3, 100);
         const OleColor fill = LightenColor(rgbColour(0, 0, 192), 180);
         QCOMPARE(px(img, 98, 10), qRgb(redOf(fill), greenOf(fill), blueOf(fill)) & 0xFFFFFF);
     }

@@ -2,6 +2,7 @@
 #include "tst_people_fixture.h"
 
 #include "keyward/protocol/user_code_commands.h"
+#include "keyward/startup/app_messenger.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"
 #include "tests/support/postwick2.h"
@@ -144,6 +145,38 @@ private slots:
                  (QStringList{cu::setMessage("052", "123456", cu::ClearedCodeField, "01"),
                               cu::setMessage("052", "123456", "060504030201", "01")}));
         QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("654321"));
+    }
+
+    // A program under another key: even an answer of a usable shape leaves `prox_reply`.
+    void answerFromAnotherKeyIsIgnored()
+    {
+        QProcess other;
+        auto end = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished(30000);
+        });
+        QVERIFY(startFakeProxPlugin(other, {"--key", "Other"}));
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(m.objApp);
+        // Connected after the main window's own filter, so this runs once it has taken the message.
+        QStringList seen;
+        connect(m.objApp, &AppMessenger::NewMessage, &m,
+                [&](const QString &from, const QString &text) {
+                    if (from == "Other")
+                        seen << text + " -> " + m.prox_reply;
+                });
+        AppMessenger sender;
+        for (int k = 0; k < 60 && seen.isEmpty(); ++k) {
+            sender.send("Other", "123456");
+            QTest::qWaitFor([&] { return !seen.isEmpty(); }, 500);
+        }
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), QStringLiteral("010203040506 -> "));
+        QCOMPARE(m.prox_reply, QString());
+        QVERIFY(hand.shown.isEmpty());
     }
 
     void withoutPluginTheTypedCodeIsEncoded()

@@ -40,6 +40,15 @@ QList<Entry> tenEntries()
     };
 }
 
+// The panel's answer: entry k's reply for each request of entry 1 to `last`, then silence.
+std::function<QByteArray(const QString &)> answering(const QList<Entry> &entries, int last)
+{
+    return [entries, last](const QString &message) {
+        const int k = requestedEntry(message);
+        return k >= 1 && k <= last ? entries[k - 1].reply : QByteArray();
+    };
+}
+
 QStringList rowTexts(QTreeWidgetItem *item)
 {
     QStringList cells;
@@ -103,10 +112,7 @@ private slots:
         EventRoad road;
         QVERIFY(startRoad(road));
         const QList<Entry> entries = tenEntries();
-        road.panel.answer = [&](const QString &message) {
-            const int k = requestedEntry(message);
-            return k >= 1 && k <= entries.size() ? entries[k - 1].reply : QByteArray();
-        };
+        road.panel.answer = answering(entries, entries.size());
         // The Event Log button copies the site's date format and pops up the menu.
         road.main->event_date_format = "DD/MM/YY";
         emit road.eventLogButton()->Click();
@@ -163,10 +169,7 @@ private slots:
         EventRoad road;
         QVERIFY(startRoad(road));
         const QList<Entry> entries = tenEntries();
-        road.panel.answer = [&](const QString &message) {
-            const int k = requestedEntry(message);
-            return k >= 1 && k <= 3 ? entries[k - 1].reply : QByteArray(); // then silent
-        };
+        road.panel.answer = answering(entries, 3);
         QString state;
         road.whileModal([&] {
             rec_events *w = road.download();
@@ -192,10 +195,7 @@ private slots:
 
         // The next download appends its rows after them.
         road.panel.clearRecords();
-        road.panel.answer = [&](const QString &message) {
-            const int k = requestedEntry(message);
-            return k >= 1 && k <= entries.size() ? entries[k - 1].reply : QByteArray();
-        };
+        road.panel.answer = answering(entries, entries.size());
         int rowsShown = -1;
         road.closeLogWhenShown(
             [&](show_log &log) { rowsShown = log.ListView1->topLevelItemCount(); });
@@ -243,10 +243,7 @@ private slots:
         // The event-log window: its caption and column headers, centred on the screen.
         const QList<Entry> entries = tenEntries();
         road.panel.clearRecords();
-        road.panel.answer = [&](const QString &message) {
-            const int k = requestedEntry(message);
-            return k >= 1 && k <= entries.size() ? entries[k - 1].reply : QByteArray();
-        };
+        road.panel.answer = answering(entries, entries.size());
         QString caption;
         QStringList headers;
         bool logCentred = false;

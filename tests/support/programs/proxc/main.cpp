@@ -3,8 +3,9 @@
 // ends on "exit". Options for tests: --key K (listen under K), --to K (answer to K), --sync
 // (answer synchronously), --record FILE (append each text received, one a line), --answer TEXT
 // (answer every code text with TEXT, as any program of the user could), --max-files N (a
-// file-handle limit, to run short of handles). Ends as well when the process named by
-// KW_PROXC_WATCH_PID is gone.
+// file-handle limit, to run short of handles), --by-class-id (create the messaging object from the
+// registered Postwick2 library through the component layer, as Keyward does, in place of the
+// class linked in). Ends as well when the process named by KW_PROXC_WATCH_PID is gone.
 #include "keyward/protocol/tavlin_checksum.h"
 #include "messaging/app_messager.h"
 
@@ -24,7 +25,7 @@ namespace {
 class Answerer final : public Postwick2::__cAppMessager
 {
 public:
-    Answerer(cAppMessager *messager, QString to, bool sync, QString record,
+    Answerer(Postwick2::_cAppMessager *messager, QString to, bool sync, QString record,
              std::optional<QString> fixed)
         : m_messager(messager)
         , m_to(std::move(to))
@@ -65,7 +66,7 @@ public:
     }
 
 private:
-    cAppMessager *m_messager;
+    Postwick2::_cAppMessager *m_messager;
     QString m_to;
     bool m_sync;
     QString m_record;
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QString key = QStringLiteral("ProxCode"), to = QStringLiteral("KW");
-    bool sync = false;
+    bool sync = false, byClassId = false;
     QString record;
     std::optional<QString> fixed;
     const QStringList args = app.arguments();
@@ -89,6 +90,8 @@ int main(int argc, char **argv)
             to = args[++k];
         else if (args[k] == QLatin1String("--sync"))
             sync = true;
+        else if (args[k] == QLatin1String("--by-class-id"))
+            byClassId = true;
         else if (args[k] == QLatin1String("--record") && k + 1 < args.size())
             record = args[++k];
         else if (args[k] == QLatin1String("--max-files") && k + 1 < args.size()) {
@@ -110,12 +113,22 @@ int main(int argc, char **argv)
     }
 
     // The instance stays the process's receiving target to the end, as a real plug-in's does.
-    auto *messager = new cAppMessager;
+    Postwick2::_cAppMessager *messager = nullptr;
+    if (!byClassId)
+        messager = new cAppMessager;
+    else if (component::FAILED(component::CoCreateInstance(Postwick2::CLSID_cAppMessager,
+                                                           Postwick2::IID__cAppMessager,
+                                                           reinterpret_cast<void **>(&messager))) ||
+             !messager)
+        return 2;
     Answerer answerer(messager, to, sync, record, fixed);
+    component::Ptr<component::IConnectionPointContainer> container;
     component::Ptr<component::IConnectionPoint> point;
     quint32 cookie = 0;
     if (component::SUCCEEDED(
-            messager->FindConnectionPoint(Postwick2::DIID___cAppMessager, point.putTyped())))
+            messager->QueryInterface(component::IID_IConnectionPointContainer, container.put())) &&
+        component::SUCCEEDED(
+            container->FindConnectionPoint(Postwick2::DIID___cAppMessager, point.putTyped())))
         point->Advise(&answerer, &cookie);
     messager->put_ApplicationKey(key);
     messager->put_Listening(true);
@@ -123,6 +136,7 @@ int main(int argc, char **argv)
     if (cookie)
         point->Unadvise(cookie);
     point.reset();
+    container.reset();
     messager->Release();
     return rc;
 }
