@@ -5,6 +5,7 @@
 #include "keyward/startup/login_window.h"
 #include "tests/keyward/main_window/tst_main_fixture.h"
 #include "tests/support/postwick2.h"
+#include "tests/support/widget_seen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,19 +17,6 @@
 using namespace fixture;
 
 namespace {
-
-// Whether some part of `w` shows inside each parent up to its window.
-bool seen(const QWidget *w)
-{
-    if (!w->isVisible())
-        return false;
-    QRect r = w->rect();
-    for (const QWidget *c = w; !c->isWindow(); c = c->parentWidget()) {
-        r.translate(c->pos());
-        r &= c->parentWidget()->rect();
-    }
-    return !r.isEmpty();
-}
 
 // Every widget that takes the focus in `presses` presses of `key`.
 QList<QWidget *> focusRoad(QWidget *window, Qt::Key key, int presses)
@@ -94,7 +82,7 @@ private slots:
         road += focusRoad(&window, Qt::Key_Backtab, 8);
         QVERIFY(road.contains(one) && road.contains(two) && road.contains(half));
         for (QWidget *w : road)
-            QVERIFY2(seen(w), qPrintable(w->metaObject()->className()));
+            QVERIFY2(widgetSeen(w), qPrintable(w->metaObject()->className()));
     }
 
     void theMainWindow()
@@ -118,12 +106,12 @@ private slots:
         QVERIFY(Command2);
         QCOMPARE(Command2->focusPolicy(), Qt::NoFocus);
         QWidget *back = focusAfterADialog(main);
-        QVERIFY(!back || seen(back));
+        QVERIFY(!back || widgetSeen(back));
         QList<QWidget *> road = focusRoad(main, Qt::Key_Backtab, 25);
         road += focusRoad(main, Qt::Key_Tab, 25);
         QVERIFY(!road.isEmpty());
         for (QWidget *w : road)
-            QVERIFY2(seen(w), qPrintable(w->objectName()));
+            QVERIFY2(widgetSeen(w), qPrintable(w->objectName()));
         delete ctx.login;
         dao::Workspace::first().closeAll();
     }

@@ -10,6 +10,8 @@
 //   items <window>/<name>|<name> the rows of a list, tree or drop-down list
 //   action <menu>|bar:<window> <text>  the place of a menu item
 //   shot <file>                  a screenshot of the display where the windows are, as PNG
+#include "tests/support/widget_seen.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -35,19 +37,6 @@ namespace {
 QJsonObject rectJson(const QRect &r)
 {
     return {{"x", r.x()}, {"y", r.y()}, {"w", r.width()}, {"h", r.height()}};
-}
-
-// Whether some part of `w` shows inside each of its parents up to its window.
-bool seen(const QWidget *w)
-{
-    if (!w->isVisible())
-        return false;
-    QRect r = w->rect();
-    for (const QWidget *c = w; !c->isWindow(); c = c->parentWidget()) {
-        r.translate(c->pos());
-        r &= c->parentWidget()->rect();
-    }
-    return !r.isEmpty();
 }
 
 QString textOf(const QWidget *w)
@@ -76,7 +65,7 @@ QJsonObject widgetJson(const QWidget *w)
     o["window"] = w->window()->objectName();
     o["enabled"] = w->isEnabled();
     o["visible"] = w->isVisible();
-    o["seen"] = seen(w);
+    o["seen"] = widgetSeen(w);
     o["focus"] = w->hasFocus();
     o["text"] = textOf(w);
     if (auto *c = qobject_cast<const QAbstractButton *>(w); c && c->isCheckable())
