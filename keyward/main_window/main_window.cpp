@@ -296,7 +296,7 @@ void Main::load()
     // A site file without the users table still gives a working window: the load goes on.
     step([&] {
         db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
-        rs = db.OpenRecordset(QStringLiteral("KW_users"));
+        rs = openUsers(UserSet::Everyone);
     });
 
     objApp = new AppMessenger(this);

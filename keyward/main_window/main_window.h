@@ -196,6 +196,10 @@ public:
     QListWidget *lstdata = nullptr;
     void Check1_Click();
     void txtSearch_Change();
+    // The user sets that listings open: every row, the rows with a last name, or those whose
+    // last name begins with a text. They read only the fields the list shows.
+    enum class UserSet { Everyone, WithLastName, LastNameBeginning };
+    dao::Recordset openUsers(UserSet which, const QString &lastNameBeginning = {}) const;
     void showVersionBox();
     // The random-code window Form4, which the listing marks (loaded hidden at the first mark);
     // the menu's "Create Random User..." reaches the same one.

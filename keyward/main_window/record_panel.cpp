@@ -295,10 +295,7 @@ void peopleSetWorking(Main &m, bool working)
 
 void Main::add_button_Click()
 {
-    step([&] {
-        rs =
-            db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE last_name LIKE '%'"), {});
-    });
+    step([&] { rs = openUsers(UserSet::WithLastName); });
     List();
     check_master_code->start(100);
     if (!Winsock1->isConnected()) {
@@ -345,7 +342,7 @@ void Main::cancel_Click()
     emptyFields(*this);
     enableFields(*this, false);
     setWorking(*this, false);
-    step([&] { rs = db.OpenRecordset(QStringLiteral("KW_users")); });
+    step([&] { rs = openUsers(UserSet::Everyone); });
     List();
 }
 

@@ -28,13 +28,30 @@ void setSearchColour(QLineEdit *box, const QColor &colour)
     box->setPalette(p);
 }
 
+// A listing reads only the fields the list shows, and ID, through which a new row joins the
+// set (Add). Every row comes in the table's own order, as the table itself opens.
+const QString Everyone =
+    QStringLiteral("SELECT ID, first_name, last_name, user_number FROM KW_users ORDER BY rowid");
 // Every row whose last name holds a value: the engine's pattern that matches any text.
-const QString WithLastName = QStringLiteral("SELECT * FROM KW_users WHERE last_name LIKE '%'");
+const QString WithLastName = QStringLiteral(
+    "SELECT ID, first_name, last_name, user_number FROM KW_users WHERE last_name LIKE '%'");
 // The search text is a bound parameter; the engine's own wildcards in it keep their meaning.
-const QString LastNameBeginning =
-    QStringLiteral("SELECT * FROM KW_users WHERE last_name LIKE ? || '%'");
+const QString LastNameBeginning = QStringLiteral(
+    "SELECT ID, first_name, last_name, user_number FROM KW_users WHERE last_name LIKE ? || '%'");
 
 } // namespace
+
+dao::Recordset Main::openUsers(UserSet which, const QString &lastNameBeginning) const
+{
+    switch (which) {
+    case UserSet::WithLastName:
+        return db.OpenRecordset(WithLastName, {});
+    case UserSet::LastNameBeginning:
+        return db.OpenRecordset(LastNameBeginning, {lastNameBeginning});
+    default:
+        return db.OpenRecordset(Everyone, {});
+    }
+}
 
 void Main::FillUserNumbers()
 {
@@ -97,13 +114,13 @@ void Main::Check1_Click()
 {
     // Neither handles a failure: a set that cannot be opened leaves rs as it was.
     if (Check1->isChecked()) {
-        step([&] { rs = db.OpenRecordset(WithLastName, {}); });
+        step([&] { rs = openUsers(UserSet::WithLastName); });
     } else {
         const QString text = txtSearch->text();
         if (people::searchKind(text) == people::SearchKind::LastNameBeginning)
-            step([&] { rs = db.OpenRecordset(LastNameBeginning, {text}); });
+            step([&] { rs = openUsers(UserSet::LastNameBeginning, text); });
         else
-            step([&] { rs = db.OpenRecordset(QStringLiteral("KW_users")); });
+            step([&] { rs = openUsers(UserSet::Everyone); });
     }
     List();
 }
@@ -119,9 +136,9 @@ void Main::txtSearch_Change()
     }
     Check1->setChecked(false);
     if (kind == people::SearchKind::Everyone)
-        step([&] { rs = db.OpenRecordset(QStringLiteral("KW_users")); });
+        step([&] { rs = openUsers(UserSet::Everyone); });
     else
-        step([&] { rs = db.OpenRecordset(LastNameBeginning, {text}); });
+        step([&] { rs = openUsers(UserSet::LastNameBeginning, text); });
     List();
 }
 

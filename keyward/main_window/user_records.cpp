@@ -194,14 +194,17 @@ void Main::Add()
         return;
     }
     normaliseStoredCode(*this);
-    // The row goes in whole or not at all; a refusal keeps the form for another Save.
+    // The row goes in whole or not at all; a refusal keeps the form for another Save. The
+    // listed set reads only what the list shows: the row is written with every column through
+    // a set of its own, and then joins the listed set.
+    dao::Recordset row;
     const auto failure = writeFailure([&] {
-        rs.AddNew();
-        writeColumns(*this, rs, [](auto &&write) { write(); });
-        rs.Update();
+        row = rs.AddNewFullRow();
+        writeColumns(*this, row, [](auto &&write) { write(); });
+        row.Update();
     });
     if (failure) {
-        step([&] { rs.CancelUpdate(); });
+        step([&] { row.CancelUpdate(); });
         storeFailed(user_numbers->currentText(), *failure, false);
         return;
     }
@@ -244,7 +247,7 @@ void Main::edit()
         peopleEmptyFields(*this);
         peopleEnableFields(*this, false);
         peopleSetWorking(*this, false);
-        rs = db.OpenRecordset(QStringLiteral("KW_users"));
+        rs = openUsers(UserSet::Everyone);
         editing = false;
         List();
     });
@@ -266,7 +269,7 @@ void Main::delete_user()
     const auto failure = writeFailure([&] { selectedRow().Delete(); });
     if (failure)
         storeFailed(number, *failure, true);
-    if (failure || !step([&] { rs = db.OpenRecordset(QStringLiteral("KW_users")); })) {
+    if (failure || !step([&] { rs = openUsers(UserSet::Everyone); })) {
         List();
         return;
     }

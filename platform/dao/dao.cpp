@@ -269,6 +269,8 @@ struct Recordset::Impl
     enum class Mode { None, Adding, Editing } mode = Mode::None;
     QVariantList buffer;
     std::vector<bool> changed;
+    // The set that the rows added through this one join (AddNewFullRow).
+    std::weak_ptr<Impl> joins;
 
     int field(const QString &name) const
     {
@@ -555,6 +557,18 @@ void Recordset::AddNew()
     d->changed.assign(d->names.size(), false);
 }
 
+Recordset Recordset::AddNewFullRow()
+{
+    if (!d)
+        noCurrentRecord();
+    d->requireUpdatable();
+    Recordset full(
+        openSet(d->conn, QStringLiteral("SELECT * FROM %1 WHERE 0").arg(quoted(d->table)), {}));
+    full.d->joins = d;
+    full.AddNew();
+    return full;
+}
+
 void Recordset::Edit()
 {
     if (!d)
@@ -595,10 +609,20 @@ void Recordset::Update()
         Statement st(db, sql);
         st.bind(values);
         st.step();
+        const qlonglong id = sqlite3_last_insert_rowid(db);
         Impl::Row row;
-        row.values = d->readRow(sqlite3_last_insert_rowid(db));
+        row.values = d->readRow(id);
         if (row.values.isEmpty())
             row.values = d->buffer;
+        // The joined set takes the row as stored, in its own fields.
+        if (const auto joined = d->joins.lock()) {
+            Impl::Row seen;
+            seen.values = joined->readRow(id);
+            if (!seen.values.isEmpty()) {
+                joined->rows.push_back(std::move(seen));
+                ++joined->live;
+            }
+        }
         d->rows.push_back(std::move(row));
         ++d->live;
         // The row that was current before AddNew stays current.

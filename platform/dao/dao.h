@@ -98,6 +98,11 @@ public:
     void Update();       // stores the row begun by AddNew or Edit
     void CancelUpdate(); // drops it
     void Delete(); // deletes the current row; it stays current but unreadable (3021) until a move
+    // Starts a new row of the set's table through a set of its own that holds every column of
+    // that table, for a set that reads only some of them. Its Update stores the row, which then
+    // joins this set at its end as a row added through it would; CancelUpdate drops it. Fails
+    // as AddNew does.
+    Recordset AddNewFullRow();
 
     struct Impl;
     explicit Recordset(std::shared_ptr<Impl> impl)
