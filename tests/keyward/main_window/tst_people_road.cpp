@@ -107,6 +107,53 @@ private slots:
         QCOMPARE(users(road.site).size(), 1);
     }
 
+    // The listed set holds only what the list shows; a new person is still stored whole and
+    // joins whichever set is listed, at its end, also one that the person would not match.
+    void newUserJoinsTheListedSet()
+    {
+        Road road;
+        addUser(road.site, "Bo", "Zed", "002");
+        addUser(road.site, "Cy", QString(), "003");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        QCOMPARE(road.entries(), QStringList{"Bo Zed (User 002)"});
+        m.Check1->click(); // unticked: every row, also the one without a last name
+        QCOMPARE(road.entries(), (QStringList{"Bo Zed (User 002)", "Cy  (User 003)"}));
+        road.fill("Ann", "Smith", "012", "123456", {2});
+        m.txtMiddleName->setText("Jo");
+        m.txtPhone->setText("555 0101");
+        m.txtfax->setText("555 0102");
+        m.txtemail->setText("ann@example.org");
+        m.txtNotes->setPlainText("night shift");
+        road.save();
+        QVERIFY(hand.shown.isEmpty());
+
+        const QVariantMap stored = users(road.site).value(2);
+        const QVariantMap expected{
+            {"first_name", "Ann"},       {"last_name", "Smith"},
+            {"middle_name", "Jo"},       {"Phone_number", "555 0101"},
+            {"Fax_number", "555 0102"},  {"email_address", "ann@example.org"},
+            {"user_number", "012"},      {"user_code", "123456"},
+            {"area_access", "01000000"}, {"Future_1", "night shift"},
+            {"Future_2", QVariant()}};
+        QCOMPARE(stored, expected);
+        QCOMPARE(road.entries(),
+                 (QStringList{"Bo Zed (User 002)", "Cy  (User 003)", "Ann Smith (User 012)"}));
+        QCOMPARE(m.Label31->text(), QStringLiteral("3"));
+        QCOMPARE(m.form4->get().Check1.value(12)->text(), QStringLiteral("User 012 (Ann Smith)"));
+
+        // Another added while "Show All" lists joins that set.
+        m.Check1->click();
+        emit m.add_button->Click();
+        road.fill("Di", "Abel", "013", "654321", {1});
+        road.save();
+        QCOMPARE(road.entries(),
+                 (QStringList{"Bo Zed (User 002)", "Ann Smith (User 012)", "Di Abel (User 013)"}));
+        QCOMPARE(users(road.site).size(), 4);
+    }
+
     // The same road from the login, on a site file made from the template.
     void fromTheLoginOnTheTemplate()
     {

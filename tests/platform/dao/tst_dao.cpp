@@ -325,6 +325,42 @@ private slots:
                  0);
     }
 
+    // A set of a few fields adds a whole row through a set of its own; the row joins it.
+    void addFullRowThroughANarrowSet()
+    {
+        dao::Database db = open();
+        dao::Recordset narrow = db.OpenRecordset(
+            QStringLiteral("SELECT ID, last_name FROM KW_users WHERE last_name LIKE 'S%'"), {});
+        dao::Recordset row = narrow.AddNewFullRow();
+        row.SetField("first_name", QStringLiteral("Zoe"));
+        row.SetField("last_name", QStringLiteral("Young"));
+        row.SetField("user_code", QStringLiteral("4321"));
+        row.Update();
+        // At the set's end, in its own fields, whether or not it matches; the current row stays.
+        QCOMPARE(narrow.RecordCount(), 2);
+        QCOMPARE(narrow.Text("last_name"), QStringLiteral("Smith"));
+        narrow.MoveLast();
+        QCOMPARE(narrow.Text("last_name"), QStringLiteral("Young"));
+        QCOMPARE(errorOf([&] { narrow.Field("user_code"); }), int(dao::ItemNotFound));
+        dao::Recordset stored = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM KW_users WHERE ID = ?"), {narrow.Field("ID")});
+        QCOMPARE(stored.Text("first_name"), QStringLiteral("Zoe"));
+        QCOMPARE(stored.Text("user_code"), QStringLiteral("4321"));
+        QVERIFY(stored.Field("user_number").isNull());
+
+        dao::Recordset dropped = narrow.AddNewFullRow();
+        dropped.SetField("last_name", QStringLiteral("Gone"));
+        dropped.CancelUpdate();
+        QCOMPARE(narrow.RecordCount(), 2);
+        QCOMPARE(countRows(db, "KW_users"), 7);
+
+        // It fails as AddNew does.
+        dao::Recordset counted =
+            db.OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM KW_users"), {});
+        QCOMPARE(errorOf([&] { counted.AddNewFullRow(); }), int(dao::ReadOnly));
+        QCOMPARE(errorOf([] { dao::Recordset().AddNewFullRow(); }), int(dao::NoCurrentRecord));
+    }
+
     void writeErrors()
     {
         dao::Database db = open();
