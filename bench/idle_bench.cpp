@@ -1,8 +1,12 @@
 // Idle cost of Keyward: the real windows from the splash to a main window that is logged in and
 // connected to a fake panel, then left alone; prints the CPU time and peak resident memory of
 // the idle period. In the same period a bare Qt program (this one, started with --bare) shows a
-// window of the same size and runs the same timers with empty handlers; the ratio of the two
-// CPU times is printed beside. Usage: idle_bench [seconds [users]]   (default 20 s, no users)
+// window of the same size, runs the same timers with empty handlers and, when Keyward's focus
+// is in a text box, a focused box of the same size, font and text whose caret blinks as
+// Keyward's does; the ratio of the
+// two CPU times is printed beside. The panel and the reference run in processes of their own,
+// started without QProcess, so that the measured process holds only what Keyward itself holds.
+// Usage: idle_bench [seconds [users]]   (default 20 s, no users)
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/startup/login_window.h"
@@ -17,15 +21,21 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <cstdio>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,14 +86,77 @@ QStringList runningTimers()
     return intervals;
 }
 
-// The bare reference: a window of the given size and the given timers, idle for `ms`; prints
-// its CPU seconds.
-int bare(int ms, QSize size, const QStringList &intervals)
+// Starts this program again with the given arguments, without any pipe or process watcher in
+// this process; its output goes where ours goes.
+pid_t startSelf(const QStringList &arguments)
+{
+    QList<QByteArray> args{QFile::encodeName(QCoreApplication::applicationFilePath())};
+    for (const QString &a : arguments)
+        args << a.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Waits up to `ms` for a file to hold text; returns it.
+QByteArray waitForFile(const QString &path, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray text = f.readAll();
+            if (text.endsWith('\n'))
+                return text.trimmed();
+        }
+        ::usleep(20000);
+    }
+    return {};
+}
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(text + '\n');
+        f.commit();
+    }
+}
+
+// What the reference shows of Keyward's focused text box: "-" for none, else
+// "width,height|font|text".
+QString describeBox(const QLineEdit *box)
+{
+    if (!box || !box->isVisible() || box->isReadOnly())
+        return QStringLiteral("-");
+    return QStringLiteral("%1,%2|%3|%4")
+        .arg(box->width())
+        .arg(box->height())
+        .arg(box->font().toString(), box->text());
+}
+
+// The bare reference: a window of the given size and the given timers, with a focused text box
+// as described, idle for `ms`; writes its CPU seconds to `result`.
+int bare(int ms, QSize size, const QStringList &intervals, const QString &boxText,
+         const QString &result)
 {
     QWidget window;
     window.resize(size);
+    if (boxText != QLatin1String("-")) {
+        auto *box = new QLineEdit(&window);
+        QFont font;
+        font.fromString(boxText.section('|', 1, 1));
+        box->setFont(font);
+        box->setText(boxText.section('|', 2));
+        box->setGeometry(10, 10, boxText.section('|', 0, 0).section(',', 0, 0).toInt(),
+                         boxText.section('|', 0, 0).section(',', 1, 1).toInt());
+        box->setFocus();
+    }
     window.show();
-    QList<QTimer *> timers;
+    window.activateWindow();
     int ticks = 0;
     for (const QString &i : intervals) {
         auto *t = new QTimer(&window);
@@ -93,8 +166,16 @@ int bare(int ms, QSize size, const QStringList &intervals)
     idle(300);
     const double cpu0 = cpuSeconds();
     idle(ms);
-    std::printf("%.6f %d\n", cpuSeconds() - cpu0, ticks);
+    writeFile(result, QByteArray::number(cpuSeconds() - cpu0, 'f', 6));
     return 0;
+}
+
+// The fake panel, in a process of its own until it is ended; writes its port to `portFile`.
+int panelProcess(const QString &portFile)
+{
+    FakePanel panel;
+    writeFile(portFile, panel.portText().toLatin1());
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -102,20 +183,28 @@ int bare(int ms, QSize size, const QStringList &intervals)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc > 4 && QByteArray(argv[1]) == "--bare")
-        return bare(QString::fromLocal8Bit(argv[2]).toInt(),
-                    QSize(QString::fromLocal8Bit(argv[3]).section('x', 0, 0).toInt(),
-                          QString::fromLocal8Bit(argv[3]).section('x', 1, 1).toInt()),
-                    QString::fromLocal8Bit(argv[4]).split(',', Qt::SkipEmptyParts));
+    const QStringList args = app.arguments();
+    if (args.size() > 6 && args[1] == QLatin1String("--bare"))
+        return bare(args[2].toInt(),
+                    QSize(args[3].section('x', 0, 0).toInt(), args[3].section('x', 1, 1).toInt()),
+                    args[4].split(',', Qt::SkipEmptyParts), args[5], args[6]);
+    if (args.size() > 2 && args[1] == QLatin1String("--panel"))
+        return panelProcess(args[2]);
     app.setQuitOnLastWindowClosed(false);
-    const int seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20;
-    const int users = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const int seconds = args.size() > 1 ? args[1].toInt() : 20;
+    const int users = args.size() > 2 ? args[2].toInt() : 0;
 
     QTemporaryDir folder;
+    const QString portFile = QDir(folder.path()).filePath(QStringLiteral("panel.port"));
+    const pid_t panel = startSelf({QStringLiteral("--panel"), portFile});
+    const QByteArray port = waitForFile(portFile, 30000);
+    if (panel < 0 || port.isEmpty()) {
+        std::fprintf(stderr, "the fake panel did not start\n");
+        return 1;
+    }
     QDir(folder.path()).mkpath(QStringLiteral("databases"));
     QDir(folder.path()).mkpath(QStringLiteral("plugins"));
     const QString site = QDir(folder.path()).filePath(QStringLiteral("databases/Default.mdb"));
-    FakePanel panel;
     {
         ProgramContext probe(folder.path());
         if (!writeTemplateDatabase(site)) {
@@ -128,7 +217,7 @@ int main(int argc, char **argv)
         rs.MoveFirst();
         rs.Edit();
         rs.SetField(QStringLiteral("ip1"), QStringLiteral("127.0.0.1"));
-        rs.SetField(QStringLiteral("port1"), panel.portText());
+        rs.SetField(QStringLiteral("port1"), QString::fromLatin1(port));
         rs.Update();
         dao::Recordset people = dao::Workspace::first()
                                     .OpenDatabase(site, probe.databasePassword())
@@ -156,8 +245,7 @@ int main(int argc, char **argv)
     ctx.login->txtuser->setText(QStringLiteral("quilt"));
     ctx.login->txtpass->setText(QStringLiteral("quilt"));
     ctx.login->login_Click();
-    if (!ctx.main ||
-        !runUntil([&] { return ctx.main->Winsock1->isConnected() && panel.hasClient(); }, 30000)) {
+    if (!ctx.main || !runUntil([&] { return ctx.main->Winsock1->isConnected(); }, 30000)) {
         std::fprintf(stderr, "not logged in and connected\n");
         return 1;
     }
@@ -166,13 +254,12 @@ int main(int argc, char **argv)
 
     // The bare reference starts now and idles through the same period.
     const QStringList timers = runningTimers();
-    QProcess reference;
-    reference.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    reference.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--bare"), QString::number(seconds * 1000),
-                     QStringLiteral("%1x%2").arg(ctx.main->width()).arg(ctx.main->height()),
-                     timers.join(',')});
-    reference.waitForStarted();
+    const QString box = describeBox(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    const QString resultFile = QDir(folder.path()).filePath(QStringLiteral("bare.result"));
+    const pid_t reference =
+        startSelf({QStringLiteral("--bare"), QString::number(seconds * 1000),
+                   QStringLiteral("%1x%2").arg(ctx.main->width()).arg(ctx.main->height()),
+                   timers.join(','), box, resultFile});
     idle(300); // as the reference settles
 
     const double cpu0 = cpuSeconds();
@@ -181,9 +268,8 @@ int main(int argc, char **argv)
     idle(seconds * 1000);
     const double cpu = cpuSeconds() - cpu0;
     const double elapsed = double(wall.elapsed()) / 1000.0;
-    runUntil([&] { return reference.state() == QProcess::NotRunning; }, 30000);
-    const QStringList answer = QString::fromLatin1(reference.readAllStandardOutput()).split(' ');
-    const double bareCpu = answer.value(0).toDouble();
+    const double bareCpu = waitForFile(resultFile, 30000).toDouble();
+    ::waitpid(reference, nullptr, 0);
 
     // What a reopen of the site file and the account-rule tick's query cost now, as the 100 ms
     // timer runs them.
@@ -206,7 +292,8 @@ int main(int argc, char **argv)
     const double share = 100.0 * cpu / elapsed;
     const long rssKb = peakRssKb();
     std::printf("user records: %d\n", users);
-    std::printf("running timers (ms): %s\n", qPrintable(timers.join(' ')));
+    std::printf("running timers (ms): %s; focus in a text box: %s\n", qPrintable(timers.join(' ')),
+                qPrintable(box));
     std::printf("idle %.1f s: cpu %.3f s = %.2f%% of one core (target <= 1%%)\n", elapsed, cpu,
                 share);
     std::printf("bare Qt reference, same window size and timers: cpu %.3f s = %.2f%% of one core\n",
@@ -214,8 +301,9 @@ int main(int argc, char **argv)
     std::printf("Keyward / bare Qt: %.2fx (target <= 1.1x)\n", bareCpu > 0 ? cpu / bareCpu : 0.0);
     std::printf("peak resident memory: %.1f MB (target < 80 MB)\n", double(rssKb) / 1024.0);
     std::printf("site file reopen with the account-rule query: %.1f us\n", reopenUs);
-    std::printf("still connected: %s; frames the panel received: %lld\n", online ? "yes" : "no",
-                qlonglong(panel.lines().size()));
+    std::printf("still connected: %s\n", online ? "yes" : "no");
+    ::kill(panel, SIGTERM);
+    ::waitpid(panel, nullptr, 0);
     delete ctx.login;
     dao::Workspace::first().closeAll();
     return share <= 1.0 && rssKb < 80 * 1024 && online ? 0 : 2;

@@ -35,21 +35,19 @@ AccountRights accountRights(const QString &loginType, const std::optional<QStrin
 void Main::user_codes_Timer()
 {
     // Ten times a second for the whole run: the file is opened (the layer reuses its connection
-    // while it is the same file) and the one field read through a statement kept prepared with
-    // its column names; nothing is built anew per tick. The first row of the table, as a table
-    // set opens on it.
+    // while it is the same file) and the one field of the table's first row read through a
+    // statement kept prepared; no set is built and no text made anew per tick.
     static const QString firstRow =
         QStringLiteral("SELECT show_code1 FROM KW_master_codes ORDER BY rowid LIMIT 1");
-    static const QString field = QStringLiteral("show_code1");
-    dao::Recordset table;
-    step([&] {
-        dao::Database site =
-            dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
-        table = site.OpenRecordset(firstRow, {});
-        table.MoveFirst();
-    });
     std::optional<QString> showCode1;
-    step([&] { showCode1 = table.Text(field); });
+    step([&] {
+        const std::optional<QVariant> value =
+            dao::Workspace::first()
+                .OpenDatabase(database_path, ctx.databasePassword())
+                .FirstValue(firstRow);
+        if (value)
+            showCode1 = value->toString();
+    });
     const AccountRights rights = accountRights(login_type, showCode1);
     if (rights.settings)
         settings1->setEnabled(*rights.settings);

@@ -6,8 +6,10 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppMessenger;
 class PanelConnection;
@@ -58,6 +60,7 @@ public:
     QString last_user_frame = QStringLiteral("Label23");
     QString prox_reply;
     QString qd_command;
+    std::optional<std::array<bool, 8>> qd_command_ticks; // the ticks `qd_command` was built from
     QString event_date_format;
     QString event_download_state;
     bool adding = false;

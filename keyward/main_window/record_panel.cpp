@@ -351,8 +351,13 @@ void Main::qd_command_timer_Timer()
     people::AreaTicks ticks{};
     for (int k = 0; k < 8; ++k)
         ticks[k] = areaTicks[k]->isChecked();
-    if (const auto mask = BuildAreaMask(people::areaAccess(ticks)))
+    // Ten times a second for the whole run: the mask is built again only when a tick changed.
+    if (ticks == qd_command_ticks)
+        return;
+    if (const auto mask = BuildAreaMask(people::areaAccess(ticks))) {
         qd_command = *mask;
+        qd_command_ticks = ticks;
+    }
 }
 
 void Main::user_code_Change()

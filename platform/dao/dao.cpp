@@ -431,6 +431,30 @@ Recordset Database::OpenRecordset(const QString &sql, const QVariantList &params
     return Recordset(openSet(d->conn, sql, params));
 }
 
+std::optional<QVariant> Database::FirstValue(const QString &sql) const
+{
+    if (!d)
+        fail(ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+    auto &prepared = d->conn->prepared;
+    auto found = prepared.find(sql);
+    if (found == prepared.end()) {
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = nullptr;
+        Statement st(d->conn->db, utf8.constData(), &tail);
+        if (st.empty() || !QByteArray(tail).trimmed().isEmpty())
+            fail(EngineError, QStringLiteral("Invalid SQL statement."));
+        Recordset::Impl columns;
+        describeColumns(&columns, st.get());
+        found = prepared.insert(
+            sql, {st.keep(), columns.names, columns.origins, columns.table, columns.key});
+    }
+    // Reset at once after the row, which ends the read.
+    Statement st(d->conn->db, found->stmt);
+    if (!st.step() || sqlite3_column_count(st.get()) < 1)
+        return std::nullopt;
+    return st.value(0);
+}
+
 void Database::Execute(const QString &sql, const QVariantList &params) const
 {
     if (!d)

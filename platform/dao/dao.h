@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace dao {
@@ -57,6 +58,9 @@ public:
     Recordset OpenRecordset(const QString &table) const;
     // A record set over a query; outside text goes only into `params` (bound, never spliced).
     Recordset OpenRecordset(const QString &sql, const QVariantList &params) const;
+    // The first field of the first row a query returns, or nothing when it returns no row; for
+    // a value read many times a second (the statement stays prepared, no set is built).
+    std::optional<QVariant> FirstValue(const QString &sql) const;
     // Runs a statement that returns no rows.
     void Execute(const QString &sql, const QVariantList &params = {}) const;
 

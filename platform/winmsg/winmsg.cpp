@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -44,8 +45,10 @@ constexpr int IsWindowWaitMs = 5000;
 // real use needs; past this the oldest idle one is dropped, so a flood cannot use up the
 // process's file handles.
 constexpr size_t MaxConnections = 32;
-// How often the serving sockets are checked; one that closed (Qt closes it when an accept
-// fails) is made again under the same name, so the handles published for it stay valid.
+// The serving sockets are checked whenever an entry of the private folder changes: one that
+// closed (Qt closes it and removes its file when an accept fails) or whose file is gone is made
+// again under the same name, so the handles published for it stay valid. Only where the folder
+// cannot be watched are they checked this often instead.
 constexpr int ListenerCheckMs = 250;
 
 quint32 slotOf(HWND h)
@@ -89,6 +92,7 @@ public:
     quint32 lastError = 0;
     QString folder;
     QElapsedTimer clock;
+    std::unique_ptr<QFileSystemWatcher> folderWatch;
     std::unique_ptr<QTimer> listenerCheck;
 
     bool ownSlot(quint32 slot) const
@@ -107,6 +111,7 @@ public:
     void checkListeners();
 
 private:
+    void watchListeners();
     bool allocateSlot();
     bool listenOn(Served &s);
     void dropOldestIdle();
@@ -205,12 +210,7 @@ bool State::allocateSlot()
         if (!listenOn(*s))
             continue;
         served.push_back(std::move(s));
-        if (!listenerCheck) {
-            listenerCheck = std::make_unique<QTimer>();
-            QObject::connect(listenerCheck.get(), &QTimer::timeout, listenerCheck.get(),
-                             [this] { checkListeners(); });
-            listenerCheck->start(ListenerCheckMs);
-        }
+        watchListeners();
         if (counter.open(QIODevice::WriteOnly | QIODevice::Truncate))
             counter.write(QByteArray::number(next));
         return true;
@@ -232,6 +232,23 @@ bool State::listenOn(Served &s)
     }
     s.server = std::move(server);
     return true;
+}
+
+void State::watchListeners()
+{
+    if (folderWatch || listenerCheck)
+        return;
+    folderWatch = std::make_unique<QFileSystemWatcher>();
+    if (folderWatch->addPath(folder)) {
+        QObject::connect(folderWatch.get(), &QFileSystemWatcher::directoryChanged,
+                         folderWatch.get(), [this] { checkListeners(); });
+        return;
+    }
+    folderWatch.reset();
+    listenerCheck = std::make_unique<QTimer>();
+    QObject::connect(listenerCheck.get(), &QTimer::timeout, listenerCheck.get(),
+                     [this] { checkListeners(); });
+    listenerCheck->start(ListenerCheckMs);
 }
 
 void State::checkListeners()

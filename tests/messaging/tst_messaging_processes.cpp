@@ -153,6 +153,29 @@ private slots:
         stop(plugin, kw, QStringLiteral("ProxFlood"));
     }
 
+    // A serving socket whose file is removed is served again under the same name at once (the
+    // private folder is watched, nothing polls it), and the plug-in still answers through it.
+    void removedSocketFileIsServedAgain()
+    {
+        QProcess plugin;
+        QVERIFY(startPlugin(plugin, QStringLiteral("ProxGone")));
+        Messager &kw = *m_kw;
+        const winmsg::HWND target = kw->GetHandle(QStringLiteral("ProxGone"));
+        const QString socketPath =
+            winmsg::privateFolderPath() + "/s" + QString::number(quint32(target) >> 10);
+        QVERIFY(QFile::exists(socketPath));
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(QFile::remove(socketPath));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(socketPath), 5000);
+        }
+        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxGone"), QStringLiteral("123456")),
+                 SendErrorNoError);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink.received.contains(qMakePair(
+                                     QStringLiteral("ProxGone"), QStringLiteral("010203040506"))),
+                                 15000);
+        stop(plugin, kw, QStringLiteral("ProxGone"));
+    }
+
     void randomBytesAtTheWindowAndSocket()
     {
         QProcess plugin;

@@ -452,6 +452,38 @@ private slots:
         QCOMPARE(db.OpenRecordset(all, {}).Text(QStringLiteral("note")), QStringLiteral("m"));
     }
 
+    // The one-value read answers what the file holds at each call, ends its read at once (so
+    // another program can write straight after) and tells no row from a field without value.
+    void firstValueFollowsTheFile()
+    {
+        dao::Database db = open();
+        const QString first =
+            QStringLiteral("SELECT user_code FROM KW_users ORDER BY rowid LIMIT 1");
+        QCOMPARE(db.FirstValue(first), std::optional<QVariant>(QStringLiteral("1234")));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_site).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        const QByteArray key = kPassword.toUtf8();
+        sqlite3_key(other, key.constData(), int(key.size()));
+        const auto otherWrites = [other](const char *sql) {
+            return sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+        };
+        QCOMPARE(otherWrites("UPDATE KW_users SET user_code = '4321' WHERE ID = 1"), SQLITE_OK);
+        QCOMPARE(db.FirstValue(first), std::optional<QVariant>(QStringLiteral("4321")));
+        QCOMPARE(otherWrites("UPDATE KW_users SET user_code = NULL WHERE ID = 1"), SQLITE_OK);
+        const std::optional<QVariant> null = db.FirstValue(first);
+        QVERIFY(null && null->isNull());
+        QCOMPARE(otherWrites("DELETE FROM KW_users"), SQLITE_OK);
+        QCOMPARE(db.FirstValue(first), std::nullopt);
+        sqlite3_close(other);
+        // A faulty query fails as a set over it would.
+        const QString faulty = QStringLiteral("SELECT nothing FROM KW_users");
+        QCOMPARE(errorOf([&] { db.FirstValue(faulty); }),
+                 errorOf([&] { db.OpenRecordset(faulty, {}); }));
+        QVERIFY(errorOf([&] { db.FirstValue(faulty); }) != 0);
+    }
+
     void passwordHashes()
     {
         const QString h1 = dao::hashPassword(QStringLiteral("quilt"));
