@@ -29,15 +29,15 @@ void setSearchColour(QLineEdit *box, const QColor &colour)
 }
 
 // A listing reads only the fields the list shows, and ID, through which a new row joins the
-// set (Add). Every row comes in the table's own order, as the table itself opens.
-const QString Everyone =
-    QStringLiteral("SELECT ID, first_name, last_name, user_number FROM KW_users ORDER BY rowid");
+// set (Add).
+const QString Listed =
+    QStringLiteral("SELECT ID, first_name, last_name, user_number FROM KW_users");
+// Every row in the table's own order, as the table itself opens.
+const QString Everyone = Listed + QStringLiteral(" ORDER BY rowid");
 // Every row whose last name holds a value: the engine's pattern that matches any text.
-const QString WithLastName = QStringLiteral(
-    "SELECT ID, first_name, last_name, user_number FROM KW_users WHERE last_name LIKE '%'");
+const QString WithLastName = Listed + QStringLiteral(" WHERE last_name LIKE '%'");
 // The search text is a bound parameter; the engine's own wildcards in it keep their meaning.
-const QString LastNameBeginning = QStringLiteral(
-    "SELECT ID, first_name, last_name, user_number FROM KW_users WHERE last_name LIKE ? || '%'");
+const QString LastNameBeginning = Listed + QStringLiteral(" WHERE last_name LIKE ? || '%'");
 
 } // namespace
 
@@ -48,9 +48,10 @@ dao::Recordset Main::openUsers(UserSet which, const QString &lastNameBeginning) 
         return db.OpenRecordset(WithLastName, {});
     case UserSet::LastNameBeginning:
         return db.OpenRecordset(LastNameBeginning, {lastNameBeginning});
-    default:
-        return db.OpenRecordset(Everyone, {});
+    case UserSet::Everyone:
+        break;
     }
+    return db.OpenRecordset(Everyone, {});
 }
 
 void Main::FillUserNumbers()

@@ -435,18 +435,15 @@ std::optional<QVariant> Database::FirstValue(const QString &sql) const
 {
     if (!d)
         fail(ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
-    auto &prepared = d->conn->prepared;
+    const auto &prepared = d->conn->prepared;
     auto found = prepared.find(sql);
     if (found == prepared.end()) {
-        const QByteArray utf8 = sql.toUtf8();
-        const char *tail = nullptr;
-        Statement st(d->conn->db, utf8.constData(), &tail);
-        if (st.empty() || !QByteArray(tail).trimmed().isEmpty())
+        // The first time a set over it prepares the statement and keeps it; a text of several
+        // statements is never kept.
+        openSet(d->conn, sql, {});
+        found = prepared.find(sql);
+        if (found == prepared.end())
             fail(EngineError, QStringLiteral("Invalid SQL statement."));
-        Recordset::Impl columns;
-        describeColumns(&columns, st.get());
-        found = prepared.insert(
-            sql, {st.keep(), columns.names, columns.origins, columns.table, columns.key});
     }
     // Reset at once after the row, which ends the read.
     Statement st(d->conn->db, found->stmt);

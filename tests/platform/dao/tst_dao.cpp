@@ -45,6 +45,29 @@ void makeSite(const QString &path, const QString &password)
     QVERIFY2(rc == SQLITE_OK, qPrintable(error));
 }
 
+// Another program's own connection to a site file, straight through SQLCipher.
+class OtherProgram
+{
+public:
+    explicit OtherProgram(const QString &path)
+    {
+        opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE,
+                                 nullptr);
+        const QByteArray key = kPassword.toUtf8();
+        sqlite3_key(m_db, key.constData(), int(key.size()));
+    }
+    ~OtherProgram() { sqlite3_close(m_db); }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+
+    int exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+
+    int opened = SQLITE_ERROR; // what the open returned
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
 template<class F> int errorOf(F &&f)
 {
     try {
@@ -247,17 +270,14 @@ private slots:
     // layer's comparison and is still used for lookups.
     void indexesOfOtherWritersStayInOrder()
     {
-        sqlite3 *raw = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(m_site).constData(), &raw), SQLITE_OK);
-        const QByteArray key = kPassword.toUtf8();
-        sqlite3_key(raw, key.constData(), int(key.size()));
-        QCOMPARE(sqlite3_exec(raw,
-                              "CREATE INDEX by_last ON KW_users (last_name);"
-                              "INSERT INTO KW_users (last_name) VALUES ('zed'), ('ZZ'), ('Zebra'),"
-                              " ('_x'), ('[y'), ('`z'), ('Äb'), ('äc');",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(raw);
+        {
+            OtherProgram other(m_site);
+            QCOMPARE(other.opened, SQLITE_OK);
+            QCOMPARE(other.exec("CREATE INDEX by_last ON KW_users (last_name);"
+                                "INSERT INTO KW_users (last_name) VALUES ('zed'), ('ZZ'), "
+                                "('Zebra'), ('_x'), ('[y'), ('`z'), ('Äb'), ('äc');"),
+                     SQLITE_OK);
+        }
 
         dao::Database db = open();
         dao::Recordset check = db.OpenRecordset("PRAGMA integrity_check", {});
@@ -433,16 +453,12 @@ private slots:
         const QString all = QStringLiteral("SELECT * FROM KW_logins");
         QCOMPARE(errorOf([&] { db.OpenRecordset(all, {}).Field(QStringLiteral("note")); }),
                  int(dao::ItemNotFound));
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_site).constData(), &other,
-                                 SQLITE_OPEN_READWRITE, nullptr),
-                 SQLITE_OK);
-        const QByteArray key = kPassword.toUtf8();
-        sqlite3_key(other, key.constData(), int(key.size()));
-        QCOMPARE(sqlite3_exec(other, "ALTER TABLE KW_logins ADD COLUMN note TEXT DEFAULT 'n'",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(other);
+        {
+            OtherProgram other(m_site);
+            QCOMPARE(other.opened, SQLITE_OK);
+            QCOMPARE(other.exec("ALTER TABLE KW_logins ADD COLUMN note TEXT DEFAULT 'n'"),
+                     SQLITE_OK);
+        }
         dao::Recordset rs = db.OpenRecordset(all, {});
         QCOMPARE(rs.Text(QStringLiteral("note")), QStringLiteral("n"));
         QCOMPARE(rs.Text(QStringLiteral("username")), QStringLiteral("quilt"));
@@ -460,23 +476,15 @@ private slots:
         const QString first =
             QStringLiteral("SELECT user_code FROM KW_users ORDER BY rowid LIMIT 1");
         QCOMPARE(db.FirstValue(first), std::optional<QVariant>(QStringLiteral("1234")));
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(m_site).constData(), &other,
-                                 SQLITE_OPEN_READWRITE, nullptr),
-                 SQLITE_OK);
-        const QByteArray key = kPassword.toUtf8();
-        sqlite3_key(other, key.constData(), int(key.size()));
-        const auto otherWrites = [other](const char *sql) {
-            return sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
-        };
-        QCOMPARE(otherWrites("UPDATE KW_users SET user_code = '4321' WHERE ID = 1"), SQLITE_OK);
+        OtherProgram other(m_site);
+        QCOMPARE(other.opened, SQLITE_OK);
+        QCOMPARE(other.exec("UPDATE KW_users SET user_code = '4321' WHERE ID = 1"), SQLITE_OK);
         QCOMPARE(db.FirstValue(first), std::optional<QVariant>(QStringLiteral("4321")));
-        QCOMPARE(otherWrites("UPDATE KW_users SET user_code = NULL WHERE ID = 1"), SQLITE_OK);
+        QCOMPARE(other.exec("UPDATE KW_users SET user_code = NULL WHERE ID = 1"), SQLITE_OK);
         const std::optional<QVariant> null = db.FirstValue(first);
         QVERIFY(null && null->isNull());
-        QCOMPARE(otherWrites("DELETE FROM KW_users"), SQLITE_OK);
+        QCOMPARE(other.exec("DELETE FROM KW_users"), SQLITE_OK);
         QCOMPARE(db.FirstValue(first), std::nullopt);
-        sqlite3_close(other);
         // A faulty query fails as a set over it would.
         const QString faulty = QStringLiteral("SELECT nothing FROM KW_users");
         QCOMPARE(errorOf([&] { db.FirstValue(faulty); }),
