@@ -316,7 +316,8 @@ private slots:
         QCOMPARE(asked, QStringList{"007"});
     }
 
-    // The Parts' examples against a real site file and a real Events.xml.
+    // A user's disarm, a keypad access, a built-in table text beating the file's, a zone event with
+    // and without Events.xml: against a real site file and a real Events.xml.
     void withRealFiles()
     {
         QTemporaryDir dir;
