@@ -29,11 +29,6 @@ QString normaliseCodeAtSave(const QString &code, const QString &proxReply)
     return code;
 }
 
-QString normaliseCodeToStore(const QString &code, const QString &proxReply)
-{
-    return proxReply.isEmpty() ? rewriteWithAtLeastDigits(code, 6) : code;
-}
-
 std::optional<Refusal> saveCheck(const SaveInput &in)
 {
     if (in.lastName.isEmpty())

@@ -21,8 +21,6 @@ using cu::rewriteWithAtLeastDigits;
 // Save, before Form3 opens: eight digits for a code that begins "000", else six digits when the
 // plug-in asked for a five-character pin, else unchanged.
 QString normaliseCodeAtSave(const QString &code, const QString &proxReply);
-// Add and edit, before the row is written: six digits while the plug-in has never answered.
-QString normaliseCodeToStore(const QString &code, const QString &proxReply);
 
 struct SaveInput
 {

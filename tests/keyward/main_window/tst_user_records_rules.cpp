@@ -41,28 +41,35 @@ private slots:
         QTest::addColumn<QString>("stored");
         const QString five = QStringLiteral("Keypad Pin must be 5 Characters");
         const QString answer = QStringLiteral("010203040506");
-        // A code beginning with three zeros gets eight digits whatever the plug-in said, and six
-        // again when the plug-in never answered.
+        // "stored" is what Add and edit write: the code the panel is sent. Up to six digits it
+        // is kept with six, whatever the plug-in said; a longer code needs the plug-in's field
+        // and is refused without one (empty).
         QTest::newRow("000 no answer") << "0001234"
                                        << ""
                                        << "00001234"
                                        << "001234";
         QTest::newRow("000 five pin") << "00012" << five << "00000012"
-                                      << "00000012";
+                                      << "000012";
         QTest::newRow("000 answer") << "000123" << answer << "00000123"
-                                    << "00000123";
+                                    << "000123";
         QTest::newRow("five pin pads") << "12345" << five << "012345"
                                        << "012345";
-        QTest::newRow("answer leaves") << "1234" << answer << "1234"
-                                       << "1234";
-        QTest::newRow("no plug-in pads on store") << "1234"
-                                                  << ""
-                                                  << "1234"
-                                                  << "001234";
+        QTest::newRow("answer pads") << "1234" << answer << "1234"
+                                     << "001234";
+        QTest::newRow("no plug-in pads") << "1234"
+                                         << ""
+                                         << "1234"
+                                         << "001234";
         QTest::newRow("near miss of five pin") << "1234"
                                                << "Keypad Pin must be 5 characters"
                                                << "1234"
-                                               << "1234";
+                                               << "001234";
+        QTest::newRow("long code with field") << "7654321" << answer << "7654321"
+                                              << "7654321";
+        QTest::newRow("long code without field") << "7654321"
+                                                 << ""
+                                                 << "7654321"
+                                                 << "";
     }
     void normalise()
     {
@@ -72,7 +79,8 @@ private slots:
         QFETCH(QString, stored);
         const QString saved = normaliseCodeAtSave(code, proxReply);
         QCOMPARE(saved, atSave);
-        QCOMPARE(normaliseCodeToStore(saved, proxReply), stored);
+        const auto sent = cu::panelCode(saved, proxReply);
+        QCOMPARE(sent ? sent->stored : QString(), stored);
     }
 
     void saveChecksInOrder_data()
