@@ -12,7 +12,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString password = QStringLiteral("2049513092417");
+    const QString password = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
     QTemporaryDir dir;
     const QString site = dir.filePath(QStringLiteral("Bench.mdb"));
     if (!writeTemplateDatabase(site)) {

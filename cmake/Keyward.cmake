@@ -29,6 +29,15 @@ function(kw_add_subfolders)
   endforeach()
 endfunction()
 
+# What every new site file is made with, held here alone: the program, the template tool, the
+# tests and the benchmarks take these from kw_site_defaults.
+set(KEYWARD_DEFAULT_DATABASE_PASSWORD 2049513092417)
+set(KEYWARD_FACTORY_MASTER_CODE 583914)
+add_library(kw_site_defaults INTERFACE)
+target_compile_definitions(kw_site_defaults INTERFACE
+  KW_DEFAULT_DATABASE_PASSWORD="${KEYWARD_DEFAULT_DATABASE_PASSWORD}"
+  KW_FACTORY_MASTER_CODE="${KEYWARD_FACTORY_MASTER_CODE}")
+
 # All of Keyward's libraries, for tests, tools and benchmarks that drive the real program.
 set(KW_ALL_LIBS keyward_core kw_controls kw_protocol kw_xml kw_messaging kw_component kw_winmsg kw_registry
-    kw_dao Qt6::Widgets Qt6::Network Qt6::Xml)
+    kw_dao kw_site_defaults Qt6::Widgets Qt6::Network Qt6::Xml)

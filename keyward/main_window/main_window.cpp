@@ -2,6 +2,7 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/main_window/prox_plugin.h"
+#include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
@@ -33,8 +34,6 @@
 #include <QTimer>
 
 namespace {
-
-const QString FactoryMasterCode = QStringLiteral("583914");
 
 // Module random_number: a whole number from `lower` to `upper` inclusive, as text.
 QString RandomNumber(int lower, int upper)
@@ -385,7 +384,7 @@ void Main::check_master_code_Timer()
     const QString warning =
         QStringLiteral("Master code is invaild. Please change it before saving.");
     if (cancelEnabled()) {
-        if (master_code == FactoryMasterCode || master_code.isEmpty())
+        if (master_code == people::FactoryMasterCode || master_code.isEmpty())
             status_line->setText(warning);
         else
             status_line->setText(QString());

@@ -10,6 +10,7 @@
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
+#include "keyward/protocol/crlf.h"
 #include "keyward/protocol/qd_command_module.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/app_messenger.h"
@@ -56,8 +57,6 @@ QLineEdit *textBox(QWidget *parent, const char *name, const QRect &geometry, int
     box->setMaxLength(maxLength);
     return box;
 }
-
-const QString CRLF = QStringLiteral("\r\n");
 
 } // namespace
 

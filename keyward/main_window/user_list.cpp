@@ -3,6 +3,7 @@
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/random_code_windows.h"
+#include "keyward/protocol/crlf.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
@@ -151,7 +152,6 @@ void Main::showVersionBox()
         build = ctx.login->KW_Build->text();
         released = ctx.login->KW_release->text();
     }
-    const QString CRLF = QStringLiteral("\r\n");
     showMessage(ctx, QStringLiteral("Database Error..."),
                 QStringLiteral("Keyward") + CRLF + CRLF + QStringLiteral("Version: ") + version +
                     CRLF + QStringLiteral("Build: ") + build + CRLF + CRLF +

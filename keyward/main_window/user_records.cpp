@@ -5,6 +5,7 @@
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/user_code_windows.h"
+#include "keyward/protocol/crlf.h"
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/log_file.h"
@@ -101,8 +102,6 @@ template<class F> std::optional<QString> writeFailure(F &&write)
         return QString::fromUtf8(e.what());
     }
 }
-
-const QString CRLF = QStringLiteral("\r\n");
 
 void lastNameMissing(Main &m)
 {

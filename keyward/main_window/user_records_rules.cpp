@@ -1,4 +1,5 @@
 #include "keyward/main_window/user_records_rules.h"
+#include "keyward/protocol/crlf.h"
 
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/protocol/user_code_commands.h"
@@ -6,7 +7,6 @@
 namespace people {
 
 namespace {
-const QString CRLF = QStringLiteral("\r\n");
 
 bool allDigits(const QString &text)
 {

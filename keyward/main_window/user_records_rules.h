@@ -11,7 +11,7 @@
 namespace people {
 
 // The panel's factory master code; saving with it is refused.
-inline const QString FactoryMasterCode = QStringLiteral("583914");
+inline const QString FactoryMasterCode = QStringLiteral(KW_FACTORY_MASTER_CODE);
 // Every text column holds at most this many characters; the boxes hold no more.
 constexpr int ColumnLength = 50;
 constexpr int UserCodeLength = 8;

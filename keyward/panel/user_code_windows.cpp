@@ -1,4 +1,5 @@
 #include "keyward/panel/user_code_windows.h"
+#include "keyward/protocol/crlf.h"
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
@@ -12,12 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-
-namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
-
-} // namespace
 
 Form3::Form3(UserCodeHost &host, QWidget *parent)
     : QDialog(parent)

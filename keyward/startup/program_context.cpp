@@ -12,7 +12,7 @@ ProgramContext::ProgramContext(QString programFolder)
     // Read once: site files are opened many times a second.
     QSettings ini(path(QStringLiteral("keyward.ini")), QSettings::IniFormat);
     m_databasePassword =
-        ini.value(QStringLiteral("database/password"), QStringLiteral("2049513092417")).toString();
+        ini.value(QStringLiteral("database/password"), QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD)).toString();
     guardUnseenControls();
 }
 

@@ -22,7 +22,7 @@ public:
     QString databasesFolder() const { return path(QStringLiteral("databases")); }
 
     // The password every site file is opened with: the setting "database/password" of
-    // keyward.ini in the program folder, 2049513092417 when it is not set.
+    // keyward.ini in the program folder, the build's default when it is not set.
     const QString &databasePassword() const { return m_databasePassword; }
 
     // The shared message window; touching it loads it (a closed one is loaded anew).

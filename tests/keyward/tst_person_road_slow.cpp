@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString Password = QStringLiteral("2049513092417");
+const QString Password = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
 const QString MasterCode = QStringLiteral("246810");
 
 // Runs the event loop until `done` holds; false when `ms` passed first.

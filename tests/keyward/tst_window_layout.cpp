@@ -6,6 +6,7 @@
 #include "keyward/panel/event_log_window.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/panel/user_code_windows.h"
+#include "keyward/protocol/crlf.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/startup/change_password_window.h"
 #include "keyward/startup/login_window.h"
@@ -52,8 +53,6 @@ public:
 private:
     ProgramContext &m_ctx;
 };
-
-const QString CRLF = QStringLiteral("\r\n");
 
 } // namespace
 

@@ -31,7 +31,7 @@ inline QString addSite(const TestProgramFolder &folder,
 
 inline dao::Database open(const QString &path)
 {
-    return dao::Workspace::first().OpenDatabase(path, QStringLiteral("2049513092417"));
+    return dao::Workspace::first().OpenDatabase(path, QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD));
 }
 
 inline void setConnection(const QString &path, const QString &ip, const QString &port)

@@ -28,7 +28,7 @@
 
 namespace people_fixture {
 
-inline const QString Password = QStringLiteral("2049513092417");
+inline const QString Password = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
 
 // A site file with the users, connection and master-code tables, in the shape every site file
 // has: text columns of at most 50 characters that compare without regard to case.

@@ -1,5 +1,6 @@
 // The people road against the fake panel: new, save, the panel's answers, edit, delete, the
 // checks of Save, the search, and the link's faults.
+#include "keyward/protocol/crlf.h"
 #include "tst_people_fixture.h"
 
 #include "keyward/main_window/user_numbers.h"
@@ -10,7 +11,6 @@
 using namespace people_fixture;
 
 namespace {
-const QString CRLF = QStringLiteral("\r\n");
 // A reply as the panel sends it: two characters the parser never reads, then the reply.
 QByteArray reply(const QString &text)
 {

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 namespace {
-const QString kPassword = QStringLiteral("2049513092417");
+const QString kPassword = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
 
 // Events.xml texts for the pure table: "file <code>" for the codes it has.
 QString fileTextOf(const QString &code)

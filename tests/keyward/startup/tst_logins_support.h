@@ -24,7 +24,7 @@
 
 namespace testsite {
 
-inline const QString Password = QStringLiteral("2049513092417");
+inline const QString Password = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
 
 // A site file of the new site's rows made by hand: the default login quilt/quilt (stored as a hash,
 // no type), the panel's default address, the factory master code. `withType` false leaves out the

@@ -54,7 +54,7 @@ private slots:
     {
         ProgramContext ctx(m_folder.path());
         m_password = ctx.databasePassword();
-        QCOMPARE(m_password, QStringLiteral("2049513092417"));
+        QCOMPARE(m_password, QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD));
         m_site = m_folder.file(QStringLiteral("databases/Default.mdb"));
         QVERIFY(writeTemplateDatabase(m_site));
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("2049513092417");
+const QString kPassword = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
 
 // A small site file made straight through SQLCipher, so the layer is tested against a real file
 // it did not write itself.

@@ -1,0 +1,5 @@
+#pragma once
+// CR LF: ends every line sent to the panel and breaks the lines of the program's message texts.
+#include <QString>
+
+inline const QString CRLF = QStringLiteral("\r\n");
