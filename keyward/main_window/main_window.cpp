@@ -1,5 +1,6 @@
 #include "keyward/main_window/main_window.h"
 
+#include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/panel/event_download.h"
@@ -68,6 +69,7 @@ Main::Main(ProgramContext &context)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Main - Keyward"));
+    setWindowIcon(programIcon());
 
     client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
