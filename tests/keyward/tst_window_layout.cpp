@@ -265,6 +265,7 @@ void tst_window_layout::numbersInUseAreDrawnGrey()
     QAbstractItemView *view = main.user_numbers->view();
     QTRY_VERIFY(view->window()->isVisible());
     const QImage img = view->viewport()->grab().toImage();
+    img.save(fixture::artefact(QStringLiteral("layout-user_numbers.png")));
     const QRgb grey = QApplication::palette().color(QPalette::Disabled, QPalette::Text).rgb();
     // The text of a row, right of its picture: the darkest pixel and whether any is blue.
     auto ink = [&](int number) {
