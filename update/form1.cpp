@@ -1,5 +1,6 @@
 #include "update/form1.h"
 
+#include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/protocol/xml.h"
@@ -92,6 +93,7 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
 {
     setObjectName("Form1");
     setWindowTitle("Update");
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
 

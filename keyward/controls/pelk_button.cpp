@@ -103,6 +103,22 @@ short shiftCode(Qt::KeyboardModifiers m)
                  (m & Qt::AltModifier ? 4 : 0));
 }
 
+// The icon: drawn as it is in every state. Only the caption shows that the button is disabled;
+// a QLabel would grey its picture with it.
+class IconLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QPixmap icon = pixmap();
+        if (!icon.isNull())
+            QPainter(this).drawPixmap(0, 0, icon);
+    }
+};
+
 } // namespace
 
 QImage Pelk_Button::facePicture(int state)
@@ -129,7 +145,7 @@ Pelk_Button::Pelk_Button(QWidget *parent)
     m_face = PicNormal;
 
     // The icon and the caption are drawn on the button itself: input over them is the button's.
-    Image1 = new QLabel(this);
+    Image1 = new IconLabel(this);
     Image1->setObjectName("Image1");
     Image1->setAttribute(Qt::WA_TransparentForMouseEvents);
     Image1->move(twips(50), twips(60));

@@ -1,5 +1,6 @@
 #include "keyward/main_window/main_window.h"
 
+#include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/main_window/user_records_rules.h"
@@ -67,6 +68,7 @@ Main::Main(ProgramContext &context)
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Main - Keyward"));
+    setWindowIcon(programIcon());
 
     client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

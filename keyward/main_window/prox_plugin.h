@@ -12,8 +12,10 @@ inline const QString Key = QStringLiteral("ProxCode");
 // prox::FivePinAnswer (keyward/protocol/user_code_commands.h): the answer after which Keyward
 // encodes the typed code itself.
 
-// <programFolder>/plugins/proxc when it exists: started with no arguments, minimized, not held.
-// Returns whether a start was attempted.
+// <programFolder>/plugins/proxc when it exists: started detached with no arguments, in the
+// program folder, and not held. No minimized start is asked for: an X11 or Wayland desktop lets
+// the started program alone choose how its first window shows, so the plug-in opens its window
+// as it decides. Returns whether a start was attempted.
 bool start(const QString &programFolder);
 // Every change of the code box: its whole text, the empty text included.
 void sendCode(AppMessenger &messenger, const QString &codeText);

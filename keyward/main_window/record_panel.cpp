@@ -120,6 +120,8 @@ void Main::buildPeopleArea()
     txtNotes = new QPlainTextEdit(content);
     txtNotes->setObjectName(QStringLiteral("txtNotes"));
     txtNotes->setGeometry(twipsRect(4680, 3360, 4935, 975));
+    // As in any multi-line box of the program: Tab and Shift+Tab go on to the next control.
+    txtNotes->setTabChangesFocus(true);
     // The notes column holds 50 characters too; a longer text never reaches it.
     connect(txtNotes, &QPlainTextEdit::textChanged, this, [this] {
         const QString t = txtNotes->toPlainText();

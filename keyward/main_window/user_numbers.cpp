@@ -1,7 +1,9 @@
 #include "keyward/main_window/user_numbers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QIcon>
+#include <QItemDelegate>
 #include <QPainter>
 #include <QPixmap>
 #include <QStandardItemModel>
@@ -34,6 +36,26 @@ const QIcon &greyPerson()
     return icon;
 }
 
+// Items keep their blue text colour; a disabled one (a number in use) is drawn in the grey
+// text colour all the same, as the list greys its picture.
+class GreyWhenDisabled : public QItemDelegate
+{
+public:
+    using QItemDelegate::QItemDelegate;
+
+protected:
+    void drawDisplay(QPainter *painter, const QStyleOptionViewItem &option, const QRect &rect,
+                     const QString &text) const override
+    {
+        if (option.state & QStyle::State_Enabled)
+            return QItemDelegate::drawDisplay(painter, option, rect, text);
+        QStyleOptionViewItem grey = option;
+        grey.palette.setColor(QPalette::Disabled, QPalette::Text,
+                              QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        QItemDelegate::drawDisplay(painter, grey, rect, text);
+    }
+};
+
 QStandardItem *itemOf(const QComboBox &list, int number)
 {
     auto *model = qobject_cast<QStandardItemModel *>(list.model());
@@ -53,6 +75,7 @@ UserNumberItem userNumberItem(int number)
 
 void FillUserNumbers(QComboBox &user_numbers)
 {
+    user_numbers.setItemDelegate(new GreyWhenDisabled(&user_numbers));
     for (int n = 1; n <= 199; ++n) {
         const UserNumberItem d = userNumberItem(n);
         user_numbers.addItem(d.grey ? greyPerson() : colouredPerson(), d.text, d.tag);

@@ -1,6 +1,7 @@
 #include "keyward/panel/event_download.h"
 
 #include "keyward/controls/program_fonts.h"
+#include "keyward/controls/theme_icon.h"
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
@@ -95,6 +96,7 @@ rec_events::rec_events(EventLogHost &host)
 {
     setObjectName(QStringLiteral("rec_events"));
     setWindowTitle(QStringLiteral("Tavlin Event Log..."));
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(twips(4995), twips(3090));

@@ -1,6 +1,7 @@
 #include "keyward/panel/event_log_window.h"
 
 #include "keyward/controls/pelk_button.h"
+#include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
 
@@ -13,6 +14,7 @@ show_log::show_log(QWidget *parent)
 {
     setObjectName(QStringLiteral("show_log"));
     setWindowTitle(QStringLiteral("Keyward - Event Log"));
+    setWindowIcon(programIcon());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(twips(11265), twips(8295));

@@ -1,5 +1,6 @@
 #include "keyward/startup/about_help.h"
 
+#include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
 #include "keyward/startup/login_window.h"
@@ -37,6 +38,16 @@ const Topic Topics[] = {
     {"port", "Modifying the Port Number", "settings1"},
 };
 
+// A picture of the icon theme at its own size, its top left at (left, top) twips.
+QLabel *picture(QWidget *parent, const char *name, const char *icon, int size, int left, int top)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setPixmap(themeIcon(QString::fromLatin1(icon), size));
+    l->setGeometry(twips(left), twips(top), size, size);
+    return l;
+}
+
 } // namespace
 
 pro_about::pro_about(ProgramContext &ctx, QWidget *parent)
@@ -63,6 +74,9 @@ pro_about::pro_about(ProgramContext &ctx, QWidget *parent)
     pro_build = label(this, "pro_build", QStringLiteral("0000"), twipsRect(2400, 1560, 1500, 255));
     Label4 = label(this, "Label4", QStringLiteral("Keyward site database and panel programmer."),
                    twipsRect(240, 2280, 4935, 255));
+    Image1 = picture(this, "Image1", "system-lock-screen", 32, 480, 780);
+    Image2 = picture(this, "Image2", "input-keyboard", 32, 4440, 720);
+    Image3 = picture(this, "Image3", "network-wired", 32, 4440, 1440);
     ok_button = button(this, "ok_button", QStringLiteral("OK"), twipsRect(4080, 2760, 1095, 375));
     connect(ok_button, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -90,6 +104,8 @@ help_file::help_file(QWidget *parent)
     Pelk_Button2 = pictureButton(this, "Pelk_Button2", QStringLiteral("Close"), "process-stop",
                                  twipsRect(8160, 6060, 1320, 375));
     connect(Pelk_Button2, &Pelk_Button::Click, this, &QDialog::close);
+    Image1 = picture(this, "Image1", "help-browser", 16, 120, 6120);
+    Image6 = picture(this, "Image6", "dialog-information", 16, 3240, 6120);
 
     QHash<QString, QTreeWidgetItem *> byKey;
     for (const Topic &topic : Topics) {

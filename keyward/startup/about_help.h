@@ -22,6 +22,10 @@ public:
     QLabel *Label3 = nullptr;
     QLabel *pro_build = nullptr;
     QLabel *Label4 = nullptr;
+    // Decoration: the program's padlock beside its name, the keypad and the panel's link.
+    QLabel *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    QLabel *Image3 = nullptr;
     QPushButton *ok_button = nullptr;
 };
 
@@ -33,5 +37,8 @@ public:
 
     QTreeWidget *Tree = nullptr;
     QLabel *WebBrowser1 = nullptr; // the page area; nothing is drawn in it
+    // Decoration beside the Close button: help and information.
+    QLabel *Image1 = nullptr;
+    QLabel *Image6 = nullptr;
     Pelk_Button *Pelk_Button2 = nullptr;
 };

@@ -222,15 +222,57 @@ class PersonRoad : public QObject
                  qPrintable(QString("%1: %2").arg(when, f["name"].toString())));
     }
 
+    // Starts the built program on a fresh folder whose site file points at `panel`, and logs in.
+    void startLoggedIn(TestProgramFolder &folder, FakePanel &panel, const QString &site)
+    {
+        QVERIFY(writeTemplateDatabase(site));
+        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
+        setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
+        const QString program = folder.file(executableName("Keyward"));
+        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
+        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
+            0)
+            QVERIFY(QFile::copy(built, program));
+        probeName = QStringLiteral("kwprobe-%1-%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(QRandomGenerator::global()->generate());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_QPA_GENERIC_PLUGINS", "kwprobe");
+        env.insert("QT_PLUGIN_PATH", KW_TESTPLUGIN_DIR);
+        env.insert("KW_PROBE_SOCKET", probeName);
+        keyward.setProcessEnvironment(env);
+        keyward.setProcessChannelMode(QProcess::ForwardedChannels);
+        keyward.start(program, {});
+        QVERIFY(keyward.waitForStarted(30000));
+        QVERIFY(until(
+            [&] {
+                probe.abort();
+                probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+                probe.connectToServer(probeName);
+                return probe.waitForConnected(200);
+            },
+            60000));
+        logIn();
+        QVERIFY(panel.waitForClient(15000));
+        QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
+    }
+
+    QString focusName() { return ask("focus")["name"].toString(); }
+
 private slots:
     void initTestCase()
     {
         QVERIFY2(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb is not installed");
         QVERIFY2(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool is not installed");
         QVERIFY(registerPostwick2ForTests());
-        // -displayfd 1: the server takes a free display and writes its number to stdout.
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                            "-noreset"});
+        // -displayfd 1: the server takes a free display (or the one KW_ROAD_DISPLAY names, on a
+        // shared machine) and writes its number to stdout once it takes connections.
+        const QString fixed = qEnvironmentVariable("KW_ROAD_DISPLAY");
+        xvfb.start("Xvfb", (fixed.isEmpty() ? QStringList{} : QStringList{fixed}) +
+                               QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                           "-nolisten", "tcp", "-noreset"});
         QVERIFY(xvfb.waitForStarted(10000));
         QVERIFY(until([&] { return xvfb.canReadLine(); }, 20000));
         display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
@@ -485,6 +527,81 @@ private slots:
         QCOMPARE(keyward.exitStatus(), QProcess::NormalExit);
         QCOMPARE(keyward.exitCode(), 0);
         QVERIFY(panel.violations().isEmpty());
+    }
+
+    // A new person by keys alone, from First Name to the last area tick: text typed, Tab to
+    // the next control (out of Notes too), Space on the ticks; then saved with the mouse.
+    void newPersonByKeys()
+    {
+        TestProgramFolder folder;
+        const QString site = folder.file("databases/Default.mdb");
+        FakePanel panel;
+        panel.answer = [](const QString &message) -> QByteArray {
+            if (message.startsWith("cu"))
+                return (FakePanel::frame("CU" + message.mid(2, 3)) + "\r\n").toLatin1();
+            return {};
+        };
+        startLoggedIn(folder, panel, site);
+        if (QTest::currentTestFailed())
+            return;
+
+        QVERIFY(click("Main/add_button"));
+        QVERIFY(until([&] { return enabled("Main/txtFirstName") && enabled("Main/cancel"); }));
+        QVERIFY(click("Main/txtFirstName"));
+        QVERIFY(until([&] { return focusName() == "txtFirstName"; }));
+        const QList<std::pair<QString, QString>> boxes = {
+            {"txtFirstName", "Grace"},      {"txtLastName", "Hopper"},
+            {"txtMiddleName", "Brewster"},  {"txtPhone", "0123 999"},
+            {"txtfax", "0123 998"},         {"txtemail", "grace@example.org"},
+            {"txtNotes", "By keys alone"},  {"user_numbers", "077"},
+            {"user_code", "975310"},
+        };
+        for (const auto &[box, text] : boxes) {
+            QVERIFY2(until([&] { return focusName() == box; }), qPrintable(focusName()));
+            QVERIFY(type(text));
+            QVERIFY2(until([&] { return textOf("Main/" + box) == text; }),
+                     qPrintable(box + ": " + textOf("Main/" + box)));
+            QVERIFY(key("Tab"));
+        }
+        const QList<int> ticked = {2, 5, 8};
+        for (int k = 1; k <= 8; ++k) {
+            const QString tick = QStringLiteral("area%1_tick").arg(k);
+            QVERIFY2(until([&] { return focusName() == tick; }), qPrintable(focusName()));
+            if (ticked.contains(k)) {
+                QVERIFY(key("space"));
+                QVERIFY(until([&] { return control("Main/" + tick)["checked"].toBool(); }));
+            }
+            if (k < 8)
+                QVERIFY(key("Tab"));
+        }
+        // Shift+Tab goes back through the ticks and the boxes into Notes and out of it again.
+        for (int k = 0; k < 10; ++k)
+            QVERIFY(key("shift+Tab"));
+        QVERIFY2(until([&] { return focusName() == "txtNotes"; }), qPrintable(focusName()));
+        QVERIFY(key("shift+Tab"));
+        QVERIFY2(until([&] { return focusName() == "txtemail"; }), qPrintable(focusName()));
+        QCOMPARE(textOf("Main/txtNotes"), QString("By keys alone"));
+        shoot("filled-by-keys");
+
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return users(site).size() == 1; }));
+        QVERIFY(until([&] { return !windowNames().contains("Form3"); }));
+        const QVariantMap row = users(site).first();
+        QCOMPARE(row["first_name"].toString(), QString("Grace"));
+        QCOMPARE(row["last_name"].toString(), QString("Hopper"));
+        QCOMPARE(row["middle_name"].toString(), QString("Brewster"));
+        QCOMPARE(row["Phone_number"].toString(), QString("0123 999"));
+        QCOMPARE(row["Fax_number"].toString(), QString("0123 998"));
+        QCOMPARE(row["email_address"].toString(), QString("grace@example.org"));
+        QCOMPARE(row["Future_1"].toString(), QString("By keys alone"));
+        QCOMPARE(row["user_number"].toString(), QString("077"));
+        QCOMPARE(row["user_code"].toString(), QString("975310"));
+        QCOMPARE(row["area_access"].toString(), QString("01001001"));
+        shoot("saved-by-keys");
+
+        keyward.kill();
+        keyward.waitForFinished(10000);
+        dao::Workspace::first().closeAll();
     }
 };
 

@@ -2,6 +2,7 @@
 // or list header shows less than its whole text, and no text lies under another control.
 #include "keyward/controls/program_fonts.h"
 #include "keyward/main_window/main_window.h"
+#include "keyward/main_window/user_numbers.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/event_log_window.h"
 #include "keyward/panel/random_code_windows.h"
@@ -23,6 +24,8 @@
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -65,6 +68,9 @@ private slots:
     void keywardWindows();
     void areaDigitsStandUnderTheirTicks();
     void userNumberListOpensShort();
+    void numbersInUseAreDrawnGrey();
+    void disabledTextReads();
+    void windowsCarryTheirPictures();
     void updaterWindow();
 };
 
@@ -90,7 +96,7 @@ void tst_window_layout::keywardWindows()
     ProgramContext ctx(folder.path());
     QStringList found;
     auto check = [&](QWidget *w) {
-        found << layout::faults(w);
+        found << layout::faults(w) << layout::lowContrast(w);
         // What the window looks like in its fonts, for a person to look at.
         w->grab().save(fixture::artefact(QStringLiteral("layout-%1.png").arg(w->objectName())));
     };
@@ -142,6 +148,12 @@ void tst_window_layout::keywardWindows()
         main.programming_mode_banner->setText(QStringLiteral("Tavlin in Programming Mode"));
         main.status_line->setText(
             QStringLiteral("Master code is invaild. Please change it before saving."));
+        // A viewed record: its boxes are disabled and must read.
+        main.txtFirstName->setText(QStringLiteral("Administrator"));
+        main.txtLastName->setText(QStringLiteral("Keyward"));
+        main.user_code->setText(QStringLiteral("1234"));
+        main.txtNotes->setPlainText(QStringLiteral("Front door only"));
+        setUserNumbersText(*main.user_numbers, QStringLiteral("199"));
         check(&main);
 
         NoPanel host(ctx);
@@ -233,6 +245,119 @@ void tst_window_layout::userNumberListOpensShort()
     QVERIFY(main.user_numbers->maxVisibleItems() <= 15);
     main.user_numbers->hidePopup();
     main.close();
+    dao::Workspace::first().closeAll();
+}
+
+void tst_window_layout::numbersInUseAreDrawnGrey()
+{
+    TestProgramFolder folder;
+    const QString site = fixture::addSite(folder);
+    ProgramContext ctx(folder.path());
+    Main main(ctx);
+    main.endProgram = [] {};
+    main.database_path = site;
+    main.load();
+    main.show();
+    main.user_numbers->setEnabled(true);
+    ItemEnabled(*main.user_numbers, 3, false);
+    main.user_numbers->showPopup();
+    QAbstractItemView *view = main.user_numbers->view();
+    QTRY_VERIFY(view->window()->isVisible());
+    const QImage img = view->viewport()->grab().toImage();
+    img.save(fixture::artefact(QStringLiteral("layout-user_numbers.png")));
+    const QRgb grey = QApplication::palette().color(QPalette::Disabled, QPalette::Text).rgb();
+    // The text of a row, right of its picture: the darkest pixel and whether any is blue.
+    auto ink = [&](int number) {
+        const QRect row = view->visualRect(view->model()->index(number - 1, 0));
+        QRgb darkest = 0xFFFFFFFF;
+        bool blue = false;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left() + 24; x <= row.right(); ++x) {
+                const QRgb c = img.pixel(x, y);
+                if (qGray(c) < qGray(darkest))
+                    darkest = c;
+                blue |= qBlue(c) > qRed(c) + 60;
+            }
+        return std::pair{darkest & 0xFFFFFF, blue};
+    };
+    for (int inUse : {1, 3}) {
+        const auto [darkest, blue] = ink(inUse);
+        QVERIFY2(!blue, qPrintable(QString::number(inUse)));
+        QCOMPARE(darkest, grey & 0xFFFFFF);
+    }
+    QVERIFY(ink(2).second); // a free number stays blue
+    main.user_numbers->hidePopup();
+    main.close();
+    dao::Workspace::first().closeAll();
+}
+
+void tst_window_layout::disabledTextReads()
+{
+    // The palette's grey text on the face and on a disabled box, and a disabled list's entries.
+    const QPalette pal = QApplication::palette();
+    const QRgb grey = pal.color(QPalette::Disabled, QPalette::Text).rgb();
+    QCOMPARE(grey & 0xFFFFFF, QRgb(0x6D6D6D));
+    QCOMPARE(pal.color(QPalette::Disabled, QPalette::WindowText).rgb(), grey);
+    QVERIFY(layout::contrast(grey, pal.color(QPalette::Disabled, QPalette::Window).rgb()) >= 4.5);
+    QVERIFY(layout::contrast(grey, pal.color(QPalette::Disabled, QPalette::Base).rgb()) >= 4.5);
+
+    QWidget w;
+    w.setObjectName(QStringLiteral("disabled"));
+    w.resize(300, 200);
+    auto *label = new QLabel(QStringLiteral("Disabled label"), &w);
+    label->setGeometry(10, 10, 200, 20);
+    auto *list = new QListWidget(&w);
+    list->addItems({QStringLiteral("Jane Doe (User 002)"), QStringLiteral("Joe Bloggs (User 003)")});
+    list->setGeometry(10, 40, 200, 80);
+    auto *box = new QLineEdit(QStringLiteral("Disabled box"), &w);
+    box->setGeometry(10, 130, 200, 24);
+    w.setEnabled(false);
+    const QStringList faults = layout::lowContrast(&w);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    // The check itself sees a text that does not read.
+    QPalette faint = label->palette();
+    faint.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xBE, 0xBE, 0xBE));
+    label->setPalette(faint);
+    QCOMPARE(layout::lowContrast(&w).size(), 1);
+}
+
+void tst_window_layout::windowsCarryTheirPictures()
+{
+    TestProgramFolder folder;
+    const QString site = fixture::addSite(folder);
+    ProgramContext ctx(folder.path());
+    QVERIFY(QApplication::windowIcon().isNull()); // no window borrows the program's own
+    {
+        Main main(ctx);
+        QVERIFY(!main.windowIcon().isNull());
+        rec_events download(eventLogHost(main));
+        QVERIFY(!download.windowIcon().isNull());
+        show_log log;
+        QVERIFY(!log.windowIcon().isNull());
+        main.close();
+    }
+    auto pictureOf = [](QWidget &window, const char *name) {
+        auto *l = window.findChild<QLabel *>(QString::fromLatin1(name));
+        return l ? std::pair{l->pixmap(), l->geometry()} : std::pair{QPixmap(), QRect()};
+    };
+    pro_about about(ctx);
+    help_file help;
+    const struct
+    {
+        QWidget *window;
+        const char *name;
+        QSize size;
+    } pictures[] = {{&about, "Image1", {32, 32}}, {&about, "Image2", {32, 32}},
+                    {&about, "Image3", {32, 32}}, {&help, "Image1", {16, 16}},
+                    {&help, "Image6", {16, 16}}};
+    for (const auto &p : pictures) {
+        const auto [pixmap, geometry] = pictureOf(*p.window, p.name);
+        const QString what = p.window->objectName() + QLatin1Char('.') + QLatin1String(p.name);
+        QVERIFY2(!pixmap.isNull(), qPrintable(what));
+        QCOMPARE(pixmap.size(), p.size);
+        QCOMPARE(geometry.size(), p.size);
+        QVERIFY2(p.window->rect().contains(geometry), qPrintable(what));
+    }
     dao::Workspace::first().closeAll();
 }
 

@@ -1,20 +1,26 @@
 #include "tests/support/layout_check.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTreeView>
+
+#include <cmath>
 
 namespace layout {
 
@@ -107,6 +113,17 @@ QStringList faults(QWidget *window)
             const QString text = l->text();
             if (text.isEmpty() || l->textFormat() == Qt::RichText || Qt::mightBeRichText(text))
                 continue;
+            const QFont asked = l->font();
+            const QFontInfo shows(asked);
+            if ((asked.bold() && !shows.bold()) ||
+                (asked.pointSizeF() > 0 && shows.pointSizeF() < asked.pointSizeF() - 0.75))
+                fault(l, text,
+                      QStringLiteral("asks %1 %2 pt, shows %3 %4 pt in %5")
+                          .arg(asked.bold() ? "bold" : "regular")
+                          .arg(asked.pointSizeF())
+                          .arg(shows.bold() ? "bold" : "regular")
+                          .arg(shows.pointSizeF())
+                          .arg(shows.family()));
             const QRect contents =
                 l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
             QSize need;
@@ -197,6 +214,92 @@ QStringList faults(QWidget *window)
             if (!related(texts[i].owner, c) && texts[i].rect.intersects(shownRect(window, c)))
                 fault(texts[i].owner, texts[i].text,
                       QStringLiteral("lies under %1").arg(nameOf(c)));
+    }
+    return found;
+}
+
+namespace {
+
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+bool insidePictureButton(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (p->inherits("Pelk_Button"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+QStringList lowContrast(QWidget *window, double minimum)
+{
+    QStringList found;
+    const QImage img = window->grab().toImage();
+    const qreal ratio = img.devicePixelRatio();
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->isEnabled() || !w->isVisibleTo(window) || insidePictureButton(w))
+            continue;
+        // The part of the control its text is drawn in: clear of frames and drop-down arrows.
+        QString text;
+        QRect area = w->rect().adjusted(3, 3, -3, -3);
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            text = l->text();
+            area = l->contentsRect();
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            text = e->text();
+        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            text = c->currentText();
+            area.setRight(w->width() - 22);
+        } else if (auto *t = qobject_cast<QPlainTextEdit *>(w)) {
+            text = t->toPlainText();
+            area = t->viewport()->geometry().adjusted(1, 1, -1, -1);
+        } else if (auto *v = qobject_cast<QAbstractItemView *>(w)) {
+            if (v->model() && v->model()->rowCount() > 0)
+                text = v->model()->index(0, 0).data().toString();
+            area = v->viewport()->geometry().adjusted(1, 1, -1, -1);
+        }
+        if (text.trimmed().isEmpty())
+            continue;
+        const QRect r =
+            QRect(QPointF(w->mapTo(window, area.topLeft()) * ratio).toPoint(), area.size() * ratio)
+                .intersected(img.rect());
+        QHash<QRgb, int> counts;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ++counts[img.pixel(x, y) & 0xFFFFFF];
+        if (counts.isEmpty())
+            continue;
+        QRgb back = counts.constBegin().key();
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            if (it.value() > counts.value(back))
+                back = it.key();
+        double best = 1;
+        QRgb ink = back;
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            if (const double c = contrast(it.key(), back); c > best) {
+                best = c;
+                ink = it.key();
+            }
+        if (best < minimum)
+            found << QStringLiteral("%1/%2 \"%3\": disabled text #%4 on #%5 reads %6:1")
+                         .arg(window->objectName(), nameOf(w), text)
+                         .arg(ink, 6, 16, QLatin1Char('0'))
+                         .arg(back, 6, 16, QLatin1Char('0'))
+                         .arg(best, 0, 'f', 2);
     }
     return found;
 }

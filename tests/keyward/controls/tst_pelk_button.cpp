@@ -418,6 +418,30 @@ private slots:
         QVERIFY(inked > 3);
     }
 
+    // Only the caption greys: a disabled button's icon keeps its colours, in every state.
+    void disabledIconKeepsItsColours_data()
+    {
+        QTest::addColumn<int>("state");
+        for (int state : {0, 1, 2})
+            QTest::addRow("state %d", state) << state;
+    }
+    void disabledIconKeepsItsColours()
+    {
+        QFETCH(int, state);
+        QPixmap icon(16, 16);
+        icon.fill(Qt::red);
+        button->setCaption("Cancel");
+        button->setPicture(icon);
+        button->setState(short(state));
+        button->setEnabled(false);
+        auto *image = button->findChild<QLabel *>("Image1");
+        const QImage img = button->grab().toImage();
+        const QRect r = image->geometry();
+        QCOMPARE(r.size(), QSize(16, 16));
+        for (const QPoint &p : {r.topLeft(), r.center(), r.bottomRight()})
+            QCOMPARE(img.pixel(p) & 0xFFFFFF, QRgb(0xFF0000));
+    }
+
     // The capture a move over the button takes is let go whenever the button can no longer
     // take input, so every other control keeps the mouse.
     void captureGoesWhenTheButtonCannotTakeInput_data()

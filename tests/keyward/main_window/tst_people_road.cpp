@@ -356,6 +356,24 @@ private slots:
         QCOMPARE(m.user_code->text(), QStringLiteral("12345678"));
     }
 
+    // Tab and Shift+Tab leave Notes for the next and the previous control; no tab is typed.
+    void tabLeavesTheNotesBox()
+    {
+        Road road;
+        QVERIFY(road.load());
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        QVERIFY(m.txtNotes->isEnabled());
+        m.txtNotes->setFocus();
+        QCOMPARE(m.focusWidget(), m.txtNotes);
+        QTest::keyClick(m.txtNotes, Qt::Key_Tab);
+        QCOMPARE(m.focusWidget(), m.user_numbers);
+        m.txtNotes->setFocus();
+        QTest::keyClick(m.txtNotes, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(m.focusWidget(), m.txtemail);
+        QCOMPARE(m.txtNotes->toPlainText(), QString());
+    }
+
     void deleteClearsTheCodeAndTheRow()
     {
         Road road;

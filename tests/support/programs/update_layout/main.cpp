@@ -30,6 +30,8 @@ int main(int argc, char **argv)
             form.grab().save(QStringLiteral("%1-%2.png")
                                  .arg(QString::fromLocal8Bit(argv[1]), shown->objectName()));
     }
+    if (form.windowIcon().isNull())
+        out << "Form1: no window icon\n";
     out << "pages " << pages.size() << '\n';
     return 0;
 }
