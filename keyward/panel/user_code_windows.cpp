@@ -146,7 +146,13 @@ void delete_users::yesClicked()
         // No frame for a number the panel does not have: nothing is cleared, nothing deleted.
         const QString message = cu::deleteMessage(number, m_host.masterCode());
         if (message.isEmpty()) {
-            accept();
+            showMessage(m_host.context(), QStringLiteral("Delete Error..."),
+                        QStringLiteral("Nothing was sent to the Tavlin: the stored user number '") +
+                            number +
+                            QStringLiteral("' is not a Tavlin user number (001 to 199).") + CRLF +
+                            CRLF + QStringLiteral("The user was not deleted."),
+                        MessagePicture::Stop, true);
+            reject();
             return;
         }
         step([&] { m_host.sendToPanel(number, cu::line(message)); });

@@ -3,6 +3,7 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
+#include "keyward/startup/log_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
@@ -112,6 +113,9 @@ void change_pass::loginClick()
     } catch (const dao::Error &e) {
         // Never claim a change that was not stored; the window stays open for another try.
         step([&] { m_rs.CancelUpdate(); });
+        WriteLog(m_ctx.programFolder(),
+                 QStringLiteral("Password of the first login not changed in the site file: ") +
+                     e.description());
         showMessage(m_ctx, QStringLiteral("Error..."),
                     QStringLiteral("Your password could not be changed: the database file could "
                                    "not be written (%1).\r\n\r\nPlease check the database file "

@@ -25,6 +25,8 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString NewDatabaseItem = QStringLiteral("New Database...");
@@ -93,6 +95,12 @@ QStringList databaseFiles(const QString &folder)
         if (name.size() > 4 && name.endsWith(QLatin1String(".mdb"), Qt::CaseSensitive))
             names << name;
     }
+    // Name order, letter case ignored, as a folder lists on the desktop; the first file is the
+    // one proposed at start, so the order must not depend on the file system.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     return names;
 }
 
@@ -227,6 +235,15 @@ void Form2::Label8_Click()
 {
     txtuser->setEchoMode(QLineEdit::Normal);
     fillList();
+}
+
+void Form2::pickDatabase(const QString &fileName)
+{
+    const int index = database->findText(fileName, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        return;
+    database->setCurrentIndex(index);
+    database_SelectionMade(database->itemText(index));
 }
 
 void Form2::database_SelectionMade(const QString &text)

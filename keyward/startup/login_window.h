@@ -21,8 +21,8 @@ class QTimer;
 // The account type a login row's `type` gives: empty counts as "Administrator".
 QString account_type(const QString &storedType);
 
-// Names of the site files in `folder`, in the folder's own order: names ending exactly in
-// ".mdb" and longer than those four characters.
+// Names of the site files in `folder`, in name order (letter case ignored): names ending
+// exactly in ".mdb" and longer than those four characters.
 QStringList databaseFiles(const QString &folder);
 
 class Form2 : public QWidget
@@ -35,6 +35,8 @@ public:
     void Label8_Click();
     void login_Click();
     void database_SelectionMade(const QString &text);
+    // Makes the listed file `fileName` the chosen one, as picking it in the list does.
+    void pickDatabase(const QString &fileName);
 
     // How the program ends "at once" (Cancel, closing); tests replace it.
     std::function<void()> endProgram;

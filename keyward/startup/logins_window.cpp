@@ -3,6 +3,7 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
+#include "keyward/startup/log_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include <algorithm>
 
 namespace {
 
@@ -143,6 +143,12 @@ Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
         if (!m_building && !lstdata->selectedItems().isEmpty())
             lstdataClick();
     });
+    // A click on the highlighted login selects it again once the boxes show something else
+    // ("Add a User" empties them but leaves the highlight).
+    connect(lstdata, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (!m_building && item && item->isSelected() && item->data(Qt::UserRole) != m_shownId)
+            lstdataClick();
+    });
     connect(add_button, &Pelk_Button::Click, this, &Form6::addButtonClick);
     connect(cmdEdit, &Pelk_Button::Click, this, &Form6::cmdEditClick);
     connect(delete_, &Pelk_Button::Click, this, &Form6::ConfirmDeleteUser);
@@ -173,8 +179,10 @@ void Form6::buildList()
     m_building = true;
     lstdata->clear();
     m_listedNames.clear();
+    m_listedIds.clear();
     m_rs = {};
     m_selectedName.clear();
+    m_shownId.clear();
     int count = 0;
     const bool opened = step([&] {
         m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
@@ -191,10 +199,12 @@ void Form6::buildList()
         step([&] {
             const QString username = m_rs.Text(QStringLiteral("username"));
             const QString type = m_rs.Text(QStringLiteral("type"));
+            const QVariant id = m_rs.Field(QStringLiteral("ID"));
             auto *item = new QListWidgetItem(loginEntry(username, type));
-            item->setData(Qt::UserRole, m_rs.Field(QStringLiteral("ID")));
+            item->setData(Qt::UserRole, id);
             lstdata->addItem(item);
             m_listedNames << username;
+            m_listedIds << id;
         });
         step([&] { m_rs.MoveNext(); });
     }
@@ -218,6 +228,7 @@ void Form6::lstdataClick()
     const QVariant id = lstdata->selectedItems().value(0)->data(Qt::UserRole);
     m_rs = {};
     m_selectedName.clear();
+    m_shownId = id;
     QString username;
     QString type;
     const bool found = step([&] {
@@ -252,6 +263,7 @@ void Form6::lstdataClick()
 
 void Form6::addButtonClick()
 {
+    m_shownId.clear();
     txtuser->clear();
     showStoredPassword(false);
     type_box->setCurrentIndex(0);
@@ -277,6 +289,29 @@ void Form6::cmdEditClick()
     ok_button->setText(QStringLiteral("Save"));
 }
 
+// A name is taken when another listed login has it, whatever its letter case; the default
+// login's name is never free, so no other login can become as untouchable as it is.
+bool Form6::nameTaken(const QString &username, const QVariant &exceptId) const
+{
+    if (isDefaultLogin(username))
+        return true;
+    for (qsizetype i = 0; i < m_listedNames.size(); ++i)
+        if (m_listedIds.value(i) != exceptId &&
+            dao::equalIgnoringCase(m_listedNames[i], username))
+            return true;
+    return false;
+}
+
+// A store that did not reach the file: the boxes and the selection stay for another try.
+void Form6::storeFailed(const QString &done, const QString &username, const QString &why)
+{
+    WriteLog(m_ctx.programFolder(),
+             QStringLiteral("Login '%1' could not be %2: %3").arg(username, done, why));
+    showError(QStringLiteral("The login '%1' could not be %2: the database file could not be "
+                             "written (%3).\r\n\r\nPlease check the database file and try again.")
+                  .arg(username, done, why));
+}
+
 void Form6::okButtonClick()
 {
     if (txtuser->text().isEmpty()) {
@@ -294,26 +329,29 @@ void Form6::okButtonClick()
 
     const QString username = txtuser->text();
     const QString type = type_box->currentText();
+    const QString takenText = QStringLiteral(
+        "The username is already taken.\r\n\r\nYou can only have 1 user with the same username");
     if (save_type->text() == QLatin1String("add")) {
-        const bool taken =
-            std::any_of(m_listedNames.cbegin(), m_listedNames.cend(), [&](const QString &listed) {
-                return dao::equalIgnoringCase(listed, username);
-            });
-        if (taken) {
-            showError(QStringLiteral("The username is already taken.\r\n\r\nYou can only have 1 "
-                                     "user with the same username"));
+        if (nameTaken(username, QVariant())) {
+            showError(takenText);
             return;
         }
-        step([&] {
+        dao::Recordset rs;
+        try {
             dao::Database db =
                 dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
-            dao::Recordset rs = db.OpenRecordset(QStringLiteral("KW_logins"));
+            rs = db.OpenRecordset(QStringLiteral("KW_logins"));
             rs.AddNew();
             rs.SetField(QStringLiteral("username"), username);
             rs.SetField(QStringLiteral("password"), dao::hashPassword(txtpass->text()));
             rs.SetField(QStringLiteral("type"), type);
             rs.Update();
-        });
+        } catch (const dao::Error &e) {
+            if (!rs.isNothing())
+                step([&] { rs.CancelUpdate(); });
+            storeFailed(QStringLiteral("added"), username, e.description());
+            return;
+        }
         buildList();
         return;
     }
@@ -326,17 +364,24 @@ void Form6::okButtonClick()
         }
         if (isDefaultLogin(m_selectedName))
             return; // its Save is never enabled; nothing may change it
+        // A new name must be free; the login's own name, unchanged, stays its own.
+        if (username != m_selectedName && nameTaken(username, m_shownId)) {
+            showError(takenText);
+            return;
+        }
 
-        const bool stored = step([&] {
+        try {
             m_rs.Edit();
             m_rs.SetField(QStringLiteral("username"), username);
             if (!m_storedPasswordKept)
                 m_rs.SetField(QStringLiteral("password"), dao::hashPassword(txtpass->text()));
             m_rs.SetField(QStringLiteral("type"), type);
             m_rs.Update();
-        });
-        if (!stored)
+        } catch (const dao::Error &e) {
             step([&] { m_rs.CancelUpdate(); }); // leave no half-made edit pending
+            storeFailed(QStringLiteral("saved"), m_selectedName, e.description());
+            return;
+        }
         buildList();
     }
 }
@@ -364,8 +409,14 @@ void Form6::ConfirmDeleteUser()
 
 void Form6::DeleteUser()
 {
-    if (!isDefaultLogin(m_selectedName))
-        step([&] { m_rs.Delete(); });
+    if (!isDefaultLogin(m_selectedName)) {
+        try {
+            m_rs.Delete();
+        } catch (const dao::Error &e) {
+            storeFailed(QStringLiteral("deleted"), m_selectedName, e.description());
+            return;
+        }
+    }
     buildList();
 }
 

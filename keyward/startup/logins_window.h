@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QVariant>
 
 class Pelk_Button;
 class QCheckBox;
@@ -67,14 +68,19 @@ private:
     void ConfirmDeleteUser();
     void showError(const QString &text);
     void showStoredPassword(bool hasPassword);
+    bool nameTaken(const QString &username, const QVariant &exceptId) const;
+    void storeFailed(const QString &done, const QString &username, const QString &why);
 
     ProgramContext &m_ctx;
     QString m_siteFile;
     dao::Database m_db;
     dao::Recordset m_rs; // the last query: after a selection, the selected login's row
     QStringList m_listedNames;
+    QList<QVariant> m_listedIds; // the ID of each listed name
     // The selected login's name as stored; its row is found again by ID, never by its text.
     QString m_selectedName;
+    // The ID of the login whose data the boxes show; none after "Add a User" or a new list.
+    QVariant m_shownId;
     bool m_building = false;
     // The password box shows a stand-in for the stored password; a save keeps the stored one.
     bool m_storedPasswordKept = false;

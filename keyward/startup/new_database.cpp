@@ -112,6 +112,8 @@ void new_database::FileRes1()
         ctx.login->database->clear();
         ctx.login->show();
         ctx.login->Label8_Click();
+        // The new file is the one to log into: listed, picked, and the button says "Login".
+        ctx.login->pickDatabase(name + QStringLiteral(".mdb"));
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
+#include "keyward/startup/log_file.h"
+#include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/step.h"
 #include "platform/dao/dao.h"
@@ -144,48 +146,93 @@ void settings::okButtonClick()
         dao::Database db = dao::Workspace::first().OpenDatabase(m_databasePath, password);
         return db.OpenRecordset(name);
     };
-    // Each row is edited in its own guard; a failed field leaves no edit pending.
-    auto editFirstRow = [](dao::Recordset &rs, auto &&fields) {
-        rs.Edit();
-        if (!step(fields) || !step([&] { rs.Update(); }))
-            step([&] { rs.CancelUpdate(); });
+    // What did not reach the file, in the window's own words, and the first reason why.
+    QStringList notStored;
+    QString reason;
+    auto failed = [&](const QStringList &what, const dao::Error &e) {
+        for (const QString &w : what)
+            if (!notStored.contains(w))
+                notStored << w;
+        if (reason.isEmpty())
+            reason = e.description();
     };
+    // Each row is edited in its own guard and each field in its own; a failed row leaves no
+    // edit pending.
+    auto editFirstRow = [&](const QString &name, const QStringList &what, auto &&fields) {
+        dao::Recordset rs;
+        try {
+            rs = table(name);
+            rs.Edit();
+            fields(rs);
+            rs.Update();
+        } catch (const dao::Error &e) {
+            if (!rs.isNothing())
+                step([&] { rs.CancelUpdate(); });
+            failed(what, e);
+        }
+    };
+    auto setField = [&](dao::Recordset &rs, const QString &what, const QString &field,
+                        const QString &value) {
+        try {
+            rs.SetField(field, value);
+        } catch (const dao::Error &e) {
+            failed({what}, e);
+        }
+    };
+    const QString ipText = QStringLiteral("Tavlin IP Address");
+    const QString portText = QStringLiteral("Tavlin Port Number");
+    const QString masterText = QStringLiteral("Master Code");
+    const QString showText = QStringLiteral("Show User Codes");
+    const QString formatText = QStringLiteral("Date Format");
 
-    step([&] {
-        dao::Recordset rs = table(QStringLiteral("KW_connection"));
-        editFirstRow(rs, [&] {
-            const QString ip = ip_address->text();
-            const QString port = port_number->text();
-            step([&] { rs.SetField(QStringLiteral("ip1"), ip.isEmpty() ? DefaultAddress : ip); });
-            step(
-                [&] { rs.SetField(QStringLiteral("port1"), port.isEmpty() ? DefaultPort : port); });
-        });
+    editFirstRow(QStringLiteral("KW_connection"), {ipText, portText}, [&](dao::Recordset &rs) {
+        const QString ip = ip_address->text();
+        const QString port = port_number->text();
+        setField(rs, ipText, QStringLiteral("ip1"), ip.isEmpty() ? DefaultAddress : ip);
+        setField(rs, portText, QStringLiteral("port1"), port.isEmpty() ? DefaultPort : port);
     });
-    step([&] {
-        dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
-        editFirstRow(rs, [&] {
-            master_code->setText(zeroFilledMasterCode(master_code->text()));
-            step([&] { rs.SetField(QStringLiteral("master1"), master_code->text()); });
-            step([&] {
-                rs.SetField(QStringLiteral("show_code1"),
-                            QString::number(show_codes->currentIndex() + 1));
-            });
-        });
-    });
+    editFirstRow(QStringLiteral("KW_master_codes"), {masterText, showText},
+                 [&](dao::Recordset &rs) {
+                     master_code->setText(zeroFilledMasterCode(master_code->text()));
+                     setField(rs, masterText, QStringLiteral("master1"), master_code->text());
+                     setField(rs, showText, QStringLiteral("show_code1"),
+                              QString::number(show_codes->currentIndex() + 1));
+                 });
+    // The e-mail box is hidden and holds what was read, so nothing typed is lost here; a new
+    // site's table has no row for it.
     step([&] {
         dao::Recordset rs = table(QStringLiteral("KW_Future"));
-        editFirstRow(rs, [&] { rs.SetField(QStringLiteral("Future1"), email_address->text()); });
+        rs.Edit();
+        if (!step([&] { rs.SetField(QStringLiteral("Future1"), email_address->text()); }) ||
+            !step([&] { rs.Update(); }))
+            step([&] { rs.CancelUpdate(); });
     });
-    step([&] {
+    try {
         dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
         const QVariant stored = rs.Field(QStringLiteral("date_format"));
         // An empty stored format is kept; a stored one, or none at all, is replaced.
         if (stored.isNull() || !stored.toString().isEmpty())
-            editFirstRow(rs, [&] {
-                rs.SetField(QStringLiteral("date_format"), date_format->currentText());
+            editFirstRow(QStringLiteral("KW_master_codes"), {formatText}, [&](dao::Recordset &r) {
+                setField(r, formatText, QStringLiteral("date_format"), date_format->currentText());
             });
-    });
+    } catch (const dao::Error &e) {
+        failed({formatText}, e);
+    }
     if (m_connectToTavlin)
         m_connectToTavlin();
-    accept();
+    if (notStored.isEmpty()) {
+        accept();
+        return;
+    }
+    // Never a silent loss: the window stays open with what was typed, for another try.
+    const QString list = notStored.join(QStringLiteral(", "));
+    WriteLog(m_ctx.programFolder(),
+             QStringLiteral("Settings not stored in the site file (%1): %2").arg(list, reason));
+    const QString crlf = QStringLiteral("\r\n");
+    showMessage(m_ctx, QStringLiteral("Error..."),
+                QStringLiteral("These settings could not be stored in the database file: ") +
+                    list + QLatin1Char('.') + crlf + crlf + QStringLiteral("Reason: ") + reason +
+                    crlf + crlf +
+                    QStringLiteral("Please check the database file and click OK again."),
+                MessagePicture::Stop, true);
 }

@@ -200,6 +200,38 @@ private slots:
         QCOMPARE(host.deleted, QStringList{"012"});
     }
 
+    // A stored number the panel has no slot for: no frame, nothing deleted, and a word why.
+    void deleteOfANumberOutsideThePanel_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("000") << "000";
+        QTest::newRow("200") << "200";
+        QTest::newRow("two digits") << "12";
+        QTest::newRow("empty") << "";
+    }
+    void deleteOfANumberOutsideThePanel()
+    {
+        QFETCH(QString, number);
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.number = number;
+        MessageWatcher watcher(ctx);
+        delete_users d(host);
+        QTimer::singleShot(0, d.yes, &QPushButton::click);
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QCOMPARE(watcher.titles, QStringList{QStringLiteral("Delete Error...")});
+        QCOMPARE(watcher.pictures, QList<MessagePicture>{MessagePicture::Stop});
+        QCOMPARE(watcher.texts.value(0),
+                 QStringLiteral("Nothing was sent to the Tavlin: the stored user number '") +
+                     number +
+                     QStringLiteral("' is not a Tavlin user number (001 to 199).\r\n\r\nThe "
+                                    "user was not deleted."));
+        QVERIFY(host.sent.isEmpty());
+        QVERIFY(host.deleted.isEmpty());
+        QVERIFY(host.enabled.isEmpty());
+    }
+
     void deleteOfflineStaysOpen()
     {
         TestProgramFolder folder;

@@ -149,10 +149,35 @@ private slots:
         QCOMPARE(w.new_pass1->text(), "new one");
         QVERIFY(testsite::unblockWrites(m_site));
         QCOMPARE(firstPassword(), before);
+        // The failure is logged, without anything that was typed.
+        QFile log(m_folder->file("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains("Password of the first login not changed in the site file: "),
+                 qPrintable(logged));
+        QVERIFY(!logged.contains("new one"));
 
         seen = change(w, "quilt", "new one", "new one");
         QTRY_COMPARE(seen->title, "Successful...");
         QVERIFY(dao::verifyPassword("new one", firstPassword()));
+    }
+
+    // The three password boxes never show their text; the hidden name boxes are plain.
+    void passwordBoxesAreMasked()
+    {
+        change_pass w(*m_ctx, m_site);
+        w.show();
+        for (QLineEdit *box : {w.current_pass, w.new_pass1, w.new_pass2}) {
+            QVERIFY2(box->echoMode() == QLineEdit::Password, qPrintable(box->objectName()));
+            QVERIFY(box->isEnabled());
+        }
+        for (QLineEdit *box : {w.current_user, w.txtnewuser})
+            QCOMPARE(box->echoMode(), QLineEdit::Normal);
+        // Still masked after a refusal.
+        auto seen = change(w, "wrong", "a", "a");
+        QTRY_COMPARE(seen->text, WrongCurrent);
+        for (QLineEdit *box : {w.current_pass, w.new_pass1, w.new_pass2})
+            QCOMPARE(box->echoMode(), QLineEdit::Password);
     }
 
     void noFirstLoginRefusesTheChange()

@@ -80,6 +80,22 @@ private slots:
         QCOMPARE(w.login->text(), QString("Login"));
     }
 
+    // Files list in name order, letter case ignored, whatever order the folder gives; the
+    // first of them is proposed.
+    void filesListInNameOrder()
+    {
+        Setup s(false);
+        for (const char *name : {"b.mdb", "Zed.mdb", "alpha.mdb", "c.mdb", "A.mdb", "Default.mdb"})
+            QVERIFY(!addSite(s.folder, name).isEmpty());
+        Form2 &w = s.open();
+        QStringList items;
+        for (int k = 0; k < w.database->count(); ++k)
+            items << w.database->itemText(k);
+        QCOMPARE(items, (QStringList{"New Database...", "A.mdb", "alpha.mdb", "b.mdb", "c.mdb",
+                                     "Default.mdb", "Zed.mdb"}));
+        QTRY_COMPARE(w.database->currentText(), QString("A.mdb"));
+    }
+
     void emptyFolderAndMissingFile()
     {
         Setup s(false);

@@ -223,6 +223,171 @@ private slots:
         QTRY_COMPARE(seen->text, "You forgot to enter in a username");
     }
 
+    // A rename may not take a name that another login has, whatever its case (all letters),
+    // nor the default login's name; the login's own name in another case is still its own.
+    void renameRefusesATakenName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("another's name") << "anna" << true;
+        QTest::newRow("another's, other case") << "ANNA" << true;
+        QTest::newRow("another's, non-ASCII case") << "ÉLAN" << true;
+        QTest::newRow("the default login's") << "quilt" << true;
+        QTest::newRow("the default login's, other case") << "QUILT" << true;
+        QTest::newRow("its own, other case") << "Bob" << false;
+        QTest::newRow("a free one") << "bobby" << false;
+    }
+    void renameRefusesATakenName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        auto w = open();
+        add(*w, "anna", "p", "Supervisor");
+        add(*w, "élan", "p", "User");
+        add(*w, "bob", "p", "User");
+        const QStringList before = logins();
+        select(*w, 3);
+        QCOMPARE(w->txtuser->text(), "bob");
+        w->txtuser->setText(name);
+        auto seen = expectMessage();
+        w->ok_button->click();
+        if (refused) {
+            QTRY_COMPARE(seen->text, Taken);
+            QCOMPARE(logins(), before);
+            // Still the selected login's data, to correct and save again.
+            QCOMPARE(w->txtuser->text(), name);
+            w->txtuser->setText("robert");
+            w->ok_button->click();
+            QCOMPARE(logins().value(3), "robert|User");
+        } else {
+            QTest::qWait(50);
+            QVERIFY(seen->title.isEmpty());
+            QCOMPARE(logins().value(3), name + "|User");
+        }
+    }
+
+    // The default login's name stays reserved even in a file that has lost that row.
+    void defaultNameIsNeverFree()
+    {
+        testsite::open(m_site).Execute("DELETE FROM KW_logins");
+        auto w = open();
+        QCOMPARE(w->lstdata->count(), 0);
+        auto seen = expectMessage();
+        add(*w, "Quilt", "p", "User");
+        QTRY_COMPARE(seen->text, Taken);
+        QVERIFY(logins().isEmpty());
+    }
+
+    // "Add a User" empties the boxes but the list keeps its highlight; a click on it selects
+    // that login again.
+    void clickOnTheHighlightedLoginSelectsIt()
+    {
+        auto w = open();
+        add(*w, "bob", "p", "User");
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto click = [&](int row) {
+            const QRect r = w->lstdata->visualItemRect(w->lstdata->item(row));
+            QTest::mouseClick(w->lstdata->viewport(), Qt::LeftButton, {}, r.center());
+        };
+        click(1);
+        QCOMPARE(w->txtuser->text(), "bob");
+        emit w->add_button->Click();
+        QVERIFY(w->txtuser->text().isEmpty());
+        QVERIFY(w->lstdata->item(1)->isSelected());
+        click(1);
+        QCOMPARE(w->txtuser->text(), "bob");
+        QCOMPARE(w->save_type->text(), "edit");
+        QCOMPARE(w->ok_button->text(), "Save");
+        QCOMPARE(w->type_box->currentText(), "User");
+        QVERIFY(w->delete_->isEnabled() && w->add_button->isEnabled());
+        // A second click changes nothing that was typed.
+        w->txtpass->setText("typed");
+        click(1);
+        QCOMPARE(w->txtpass->text(), "typed");
+    }
+
+    // Add, Save and Delete that cannot reach the file say so, log it and keep what was typed
+    // and selected, so the same click works once the file can be written again.
+    void failedStoresSaySoAndKeepTheData()
+    {
+        auto w = open();
+        add(*w, "anna", "p", "Supervisor");
+        const QStringList before = logins();
+        auto logText = [&] {
+            QFile f(m_folder->file("log.txt"));
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+
+        // Save in edit mode.
+        select(*w, 1);
+        w->type_box->setCurrentText("User");
+        QVERIFY(testsite::blockWrites(m_site));
+        auto seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->title, "Error...");
+        QVERIFY2(seen->text.startsWith("The login 'anna' could not be saved: the database file "
+                                       "could not be written ("),
+                 qPrintable(seen->text));
+        QVERIFY(logText().contains("Login 'anna' could not be saved: "));
+        QVERIFY(testsite::unblockWrites(m_site));
+        QCOMPARE(logins(), before);
+        QCOMPARE(w->lstdata->selectedItems().value(0), w->lstdata->item(1));
+        QCOMPARE(w->type_box->currentText(), "User");
+        w->ok_button->click();
+        QCOMPARE(logins(), (QStringList{"quilt|", "anna|User"}));
+
+        // Add.
+        emit w->add_button->Click();
+        w->txtuser->setText("carl");
+        w->txtpass->setText("s3cr3t");
+        QVERIFY(testsite::blockWrites(m_site));
+        seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->title, "Error...");
+        QVERIFY2(seen->text.startsWith("The login 'carl' could not be added: "),
+                 qPrintable(seen->text));
+        QVERIFY(logText().contains("Login 'carl' could not be added: "));
+        QVERIFY(testsite::unblockWrites(m_site));
+        QCOMPARE(logins().size(), 2);
+        QCOMPARE(w->txtuser->text(), "carl");
+        QCOMPARE(w->txtpass->text(), "s3cr3t");
+        w->ok_button->click();
+        QCOMPARE(logins(), (QStringList{"quilt|", "anna|User", "carl|Administrator"}));
+
+        // Delete.
+        select(*w, 1);
+        QVERIFY(testsite::blockWrites(m_site));
+        seen = expectMessage();
+        auto hand = whenModal<Form7>([](Form7 *f) { f->yes->click(); });
+        emit w->delete_->Click();
+        QTRY_COMPARE(seen->title, "Error...");
+        QVERIFY2(seen->text.startsWith("The login 'anna' could not be deleted: "),
+                 qPrintable(seen->text));
+        QVERIFY(logText().contains("Login 'anna' could not be deleted: "));
+        QVERIFY(testsite::unblockWrites(m_site));
+        QCOMPARE(logins().size(), 3);
+        QCOMPARE(w->lstdata->selectedItems().value(0), w->lstdata->item(1));
+        hand = whenModal<Form7>([](Form7 *f) { f->yes->click(); });
+        emit w->delete_->Click();
+        QCOMPARE(logins(), (QStringList{"quilt|", "carl|Administrator"}));
+        // Nothing of a password is logged.
+        QVERIFY(!logText().contains("s3cr3t"));
+    }
+
+    // The password box never shows its text, whatever state the window is in.
+    void passwordBoxIsMasked()
+    {
+        auto w = open();
+        QCOMPARE(w->txtpass->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->txtuser->echoMode(), QLineEdit::Normal);
+        add(*w, "anna", "p", "User");
+        QCOMPARE(w->txtpass->echoMode(), QLineEdit::Password);
+        select(*w, 1);
+        QCOMPARE(w->txtpass->echoMode(), QLineEdit::Password);
+        select(*w, 0);
+        QCOMPARE(w->txtpass->echoMode(), QLineEdit::Password);
+        emit w->cmdEdit->Click();
+        QCOMPARE(w->txtpass->echoMode(), QLineEdit::Password);
+    }
+
     void deleteNeedsASelection()
     {
         auto w = open();

@@ -85,11 +85,13 @@ private slots:
         QStringList items;
         for (int k = 0; k < s.ctx.login->database->count(); ++k)
             items << s.ctx.login->database->itemText(k);
-        QCOMPARE(items.size(), 3);
-        QCOMPARE(items.first(), QString("New Database..."));
-        QVERIFY(items.contains("Site Two.mdb"));
+        QCOMPARE(items, (QStringList{"New Database...", "Default.mdb", "Site Two.mdb"}));
+        // The new file is picked and the window is ready to log into it.
+        QCOMPARE(s.ctx.login->database->currentText(), QString("Site Two.mdb"));
+        QCOMPARE(s.ctx.login->database->currentIndex(), 2);
+        QCOMPARE(s.ctx.login->login->text(), QString("Login"));
+        QVERIFY(s.ctx.login->txtuser->isEnabled() && s.ctx.login->txtpass->isEnabled());
         // The new file logs in with the default login.
-        s.ctx.login->database->setCurrentIndex(items.indexOf("Site Two.mdb"));
         s.ctx.login->txtuser->setText("quilt");
         s.ctx.login->txtpass->setText("quilt");
         s.ctx.login->login_Click();
@@ -164,13 +166,38 @@ private slots:
         QVERIFY(!QFile::exists(s.folder.file("databases/locked.mdb")));
     }
 
-    void cancelReturnsToTheLoginWindow()
+    // Cancel, Escape and the close box all end the window with the login window shown again.
+    void endingReturnsToTheLoginWindow_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("close box") << "close box";
+    }
+    void endingReturnsToTheLoginWindow()
+    {
+        QFETCH(QString, how);
         Setup s;
-        s.create([](new_database &w) { w.zbButtons_H2->click(); });
+        bool ended = false;
+        s.create([&](new_database &w) {
+            w.nameBox->setText("never");
+            if (how == "Cancel")
+                w.zbButtons_H2->click();
+            else if (how == "Escape")
+                QTest::keyClick(w.nameBox, Qt::Key_Escape);
+            else
+                w.close();
+            ended = !w.isVisible();
+            if (w.isVisible())
+                w.done(QDialog::Rejected);
+        });
+        QVERIFY(ended);
         QVERIFY(s.ctx.login->isVisible());
+        QVERIFY(!s.ctx.login->isMinimized());
         QCOMPARE(QDir(s.folder.file("databases")).entryList(QDir::Files),
                  QStringList{"Default.mdb"});
+        // The list is as it was: "Create" still opens the window.
+        QCOMPARE(s.ctx.login->login->text(), QString("Create"));
     }
 };
 

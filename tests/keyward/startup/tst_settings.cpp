@@ -213,10 +213,53 @@ private slots:
         auto w = open();
         QCOMPARE(w->show_codes->currentText(), "Yes");
         QVERIFY(w->master_code->text().isEmpty());
+        // Rows that are not there cannot hold what was typed: said, not dropped.
+        auto seen = expectMessage();
         w->ok_button->click();
+        QTRY_COMPARE(seen->title, "Error...");
+        QVERIFY2(seen->text.startsWith("These settings could not be stored in the database file: "
+                                       "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
+                                       "User Codes, Date Format."),
+                 qPrintable(seen->text));
         QCOMPARE(m_reconnects, 1);
+        QVERIFY(w->isVisible());
         QCOMPARE(testsite::rows(m_site, "Select * from KW_master_codes", {"master1"}),
                  QStringList{});
+    }
+
+    // A file that cannot be written: OK says what was not stored and why, logs it, and keeps
+    // the window with what was typed; once the file can be written the same OK stores it.
+    void failedStoreSaysSoAndKeepsTheWindow()
+    {
+        auto w = open();
+        w->ip_address->setText("10.1.2.3");
+        w->master_code->setText("4321");
+        w->date_format->setCurrentText("YY/MM/DD");
+        QVERIFY(testsite::blockWrites(m_site));
+        auto seen = expectMessage();
+        w->ok_button->click();
+        QTRY_COMPARE(seen->title, "Error...");
+        QVERIFY2(seen->text.startsWith("These settings could not be stored in the database file: "
+                                       "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
+                                       "User Codes, Date Format.\r\n\r\nReason: "),
+                 qPrintable(seen->text));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->ip_address->text(), "10.1.2.3");
+        QCOMPARE(w->date_format->currentText(), "YY/MM/DD");
+        QFile log(m_folder->file("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains("Settings not stored in the site file (Tavlin IP Address, "),
+                 qPrintable(logged));
+        QVERIFY(!logged.contains("4321"));
+        QVERIFY(testsite::unblockWrites(m_site));
+        QCOMPARE(stored("KW_connection", "ip1"), "192.168.0.251");
+
+        w->ok_button->click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(stored("KW_connection", "ip1"), "10.1.2.3");
+        QCOMPARE(stored("KW_master_codes", "master1"), "004321");
+        QCOMPARE(stored("KW_master_codes", "date_format"), "YY/MM/DD");
     }
 };
 
