@@ -374,8 +374,9 @@ void Main::objApp_NewMessage(const QString &FromApplication, const QString &Mess
     // Any program of this user can post under the plug-in's key: only an answer of the known
     // shapes ever reaches a frame.
     if (!cu::usableProxAnswer(MessageText)) {
-        WriteLog(ctx.programFolder(), QStringLiteral("Prox-card plug-in answer ignored: ") +
-                                          prox::printable(MessageText));
+        ctx.limitedLog().write(QStringLiteral("Prox-card plug-in answer ignored"),
+                               QStringLiteral("Prox-card plug-in answer ignored: ") +
+                                   prox::printable(MessageText));
         return;
     }
     prox_reply = MessageText;

@@ -277,13 +277,19 @@ void Main::delete_user()
     List();
 }
 
+namespace {
+const QString ProgrammingModeLines = QStringLiteral("Tavlin programming mode");
+} // namespace
+
 void Main::peopleReply(const PanelReply &reply)
 {
     switch (reply.kind) {
     case PanelReplyKind::ProgrammingModeLeft:
-        // Logged once per change, so a panel repeating its state cannot fill the disk.
+        // Logged once per change, and a few changes a minute, so a panel repeating or toggling
+        // its state cannot fill the disk.
         if (panelProgramming != 0)
-            WriteLog(ctx.programFolder(), QStringLiteral("Tavlin Exit from Programming Mode"));
+            ctx.limitedLog().write(ProgrammingModeLines,
+                                   QStringLiteral("Tavlin Exit from Programming Mode"));
         panelProgramming = 0;
         programming_mode_banner->hide();
         status_line->show();
@@ -291,12 +297,14 @@ void Main::peopleReply(const PanelReply &reply)
         break;
     case PanelReplyKind::ProgrammingModeEntered:
         if (panelProgramming != 1)
-            WriteLog(ctx.programFolder(), QStringLiteral("Tavlin Entered Programming Mode"));
+            ctx.limitedLog().write(ProgrammingModeLines,
+                                   QStringLiteral("Tavlin Entered Programming Mode"));
         panelProgramming = 1;
         programming_mode_banner->setText(QStringLiteral("Tavlin in Programming Mode"));
         programming_mode_banner->show();
         status_line->hide();
         break;
+    case PanelReplyKind::UnreadableCodeResult:
     case PanelReplyKind::CodeResult: {
         const auto refusal = people::codeReplyRefusal(reply.result, pending_user_number);
         const bool quiet = unansweredNotStored && !unansweredCommands.isEmpty();
@@ -309,6 +317,9 @@ void Main::peopleReply(const PanelReply &reply)
             pending_user_number.clear();
         if (unansweredCommands.isEmpty())
             unansweredNotStored = false;
+        // It answered a command, but says neither that it was taken nor refused (logged).
+        if (reply.kind == PanelReplyKind::UnreadableCodeResult)
+            break;
         if (refusal) {
             showMessage(ctx, refusal->title, refusal->text, MessagePicture::Cross, false);
             break;

@@ -188,8 +188,12 @@ void rec_events::setBarValue(int value)
 
 void rec_events::sendRequest(const QString &entryNumber)
 {
-    if (m_host.panelConnected())
-        m_host.sendToPanel(eventRequest(entryNumber));
+    if (!m_host.panelConnected())
+        return;
+    // A download loaded while offline, or after an earlier one ended, takes the answers to
+    // what it sends.
+    m_host.event_download_state() = kGetData;
+    m_host.sendToPanel(eventRequest(entryNumber));
 }
 
 void rec_events::unload()

@@ -1,5 +1,7 @@
 #include "keyward/protocol/reply_parser.h"
 
+#include <algorithm>
+
 namespace {
 
 // Characters `from` (counted from 1) for `width`, or what there is of them.
@@ -14,7 +16,21 @@ bool isTwoDigits(const QString &s)
     return s.size() == 2 && digit(s.at(0)) && digit(s.at(1));
 }
 
+bool isDigits(const QString &s)
+{
+    return std::all_of(s.begin(), s.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
 } // namespace
+
+bool isWholeCodeResult(const QString &result)
+{
+    if (result.size() != 3 || !isDigits(result))
+        return false;
+    const int n = result.toInt();
+    return n <= 199 || n == 255;
+}
 
 EventHour eventHour(const QString &hourField)
 {
@@ -65,8 +81,9 @@ PanelReply parseReply(const QString &text, const QString &eventDateFormat)
     } else if (rp == QLatin1String("RP0100")) {
         reply.kind = PanelReplyKind::ProgrammingModeEntered;
     } else if (type == QLatin1String("CU")) {
-        reply.kind = PanelReplyKind::CodeResult;
         reply.result = replyField(text, 5, 3);
+        reply.kind = isWholeCodeResult(reply.result) ? PanelReplyKind::CodeResult
+                                                     : PanelReplyKind::UnreadableCodeResult;
     } else if (type == QLatin1String("LD")) {
         reply.kind = PanelReplyKind::EventLogEntry;
         event_log_entry &e = reply.entry;

@@ -12,7 +12,8 @@ enum class PanelReplyKind {
     Ignored,                // matches no reply: dropped without a trace
     ProgrammingModeLeft,    // "RP0000"
     ProgrammingModeEntered, // "RP0100"
-    CodeResult,             // "CU": see PanelReply::result
+    CodeResult,             // "CU" with a whole result: see PanelReply::result
+    UnreadableCodeResult,   // "CU" with anything else (a reply cut short): neither outcome
     EventLogEntry,          // "LD": see PanelReply::entry
 };
 
@@ -32,7 +33,8 @@ struct PanelReply
 {
     PanelReplyKind kind = PanelReplyKind::Ignored;
     // CodeResult: positions 5-7; "000" invalid authorization, "255" code already in use,
-    // anything else the number of the user whose code was changed.
+    // "001" to "199" the number of the user whose code was changed. UnreadableCodeResult: what
+    // positions 5-7 held.
     QString result;
     event_log_entry entry; // EventLogEntry only
 };
@@ -53,6 +55,10 @@ QString eventTimeText(const QString &hourField, const QString &minute);
 // "YY/DD/MM"); none for any other value.
 std::optional<QString> eventDateText(const QString &eventDateFormat, const QString &day,
                                      const QString &month, const QString &year);
+
+// Whether positions 5-7 of a "CU" reply are a result the panel sends: "000", "255" or a user
+// number "001" to "199". Anything else is a reply cut short or garbled, and says nothing.
+bool isWholeCodeResult(const QString &result);
 
 // One reply, read from its first character (positions 1 and 2 are never read; no length or
 // checksum is tested). `eventDateFormat` orders the date of an "LD" reply.

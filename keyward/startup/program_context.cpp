@@ -1,6 +1,7 @@
 #include "keyward/startup/program_context.h"
 
 #include "keyward/controls/unseen_controls.h"
+#include "keyward/startup/log_file.h"
 #include "keyward/startup/message_window.h"
 
 #include <QDir>
@@ -37,4 +38,11 @@ message &ProgramContext::messageWindow()
 bool ProgramContext::messageLoaded() const
 {
     return !m_message.isNull() && !m_message->isUnloaded();
+}
+
+LogLimiter &ProgramContext::limitedLog()
+{
+    if (!m_limitedLog)
+        m_limitedLog = std::make_unique<LogLimiter>(m_programFolder);
+    return *m_limitedLog;
 }

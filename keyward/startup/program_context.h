@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 class Form2;
+class LogLimiter;
 class Main;
 class message;
 
@@ -29,6 +32,9 @@ public:
     message &messageWindow();
     bool messageLoaded() const;
 
+    // The log for lines that may come at any rate: a few of each kind a minute.
+    LogLimiter &limitedLog();
+
     Form2 *login = nullptr;
     Main *main = nullptr;
 
@@ -36,4 +42,5 @@ private:
     QString m_programFolder;
     QString m_databasePassword;
     QPointer<message> m_message;
+    std::unique_ptr<LogLimiter> m_limitedLog;
 };

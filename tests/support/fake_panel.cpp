@@ -214,7 +214,7 @@ void FakePanel::send(const QByteArray &reply)
     write(bytes.left(half));
     // The second part later, so the two halves arrive as two data events.
     const QByteArray rest = bytes.mid(half);
-    QTimer::singleShot(50, this, [this, rest] { write(rest); });
+    QTimer::singleShot(splitPauseMs, this, [this, rest] { write(rest); });
 }
 
 void FakePanel::flushHeld()

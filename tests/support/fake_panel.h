@@ -57,6 +57,7 @@ public:
     bool refuseSecondClient = false; // a client that comes while one is connected is closed at once
     bool splitReplies = false;       // each reply goes out in two writes
     int splitAt = 0;                 // ... cut after this many bytes (0: in the middle)
+    int splitPauseMs = 50;           // ... the second write this long after the first
     bool unendedReplies = false;     // a reply's closing CR LF is not sent
     bool joinReplies = false;        // a reply is held and goes out in one write with the next
 

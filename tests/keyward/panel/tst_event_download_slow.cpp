@@ -2,6 +2,7 @@
 #include "tst_event_main.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QtTest>
 
 class EventDownloadWatchdog : public QObject
@@ -66,6 +67,56 @@ private slots:
         QFile log(road.ctx->path("log.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(log.readAll()).count("]  Event List Stopped - 1\r\n"), 1);
+    }
+
+    // The popup opened online, the link lost, "Events 1 - 10" chosen, the link back after the
+    // reconnect countdown: the watchdog's request is answered, and its answers are taken, also
+    // after an earlier download has ended.
+    void downloadStartedOfflineRecovers()
+    {
+        EventRoad road;
+        QVERIFY(road.start("DD/MM/YY", {}, {}));
+        road.panel.answer = [](const QString &message) -> QByteArray {
+            const int k = requestedEntry(message);
+            return k >= 1 && k <= 10 ? ldReply("1500", "001", "1", "12", "00", "01", "01", "14")
+                                     : QByteArray();
+        };
+        road.closeLogWhenShown({});
+        road.main->eventItems[0]->trigger();
+        QCOMPARE(road.main->event_download_state, QStringLiteral("no data"));
+
+        emit road.eventLogButton()->Click();
+        QTRY_VERIFY(road.main->menu_event_log->isVisible());
+        road.main->menu_event_log->close();
+        road.panel.clearRecords();
+        road.panel.closeClient();
+        QTRY_VERIFY(!road.main->Winsock1->isConnected());
+
+        int rowsShown = -1;
+        road.closeLogWhenShown(
+            [&](show_log &log) { rowsShown = log.ListView1->topLevelItemCount(); });
+        // Should the answers be dropped, the download is cancelled in the end.
+        QElapsedTimer clock;
+        clock.start();
+        bool watched = false;
+        road.whileModal(
+            [&] {
+                if (clock.elapsed() < 30000 && (road.download() || rowsShown < 0))
+                    return false;
+                if (road.download())
+                    road.download()->zbButtons_H1->click();
+                return watched = true;
+            },
+            40000);
+        road.main->eventItems[0]->trigger();
+        QTRY_VERIFY(watched);
+
+        QCOMPARE(rowsShown, 10);
+        QStringList expected;
+        for (int k = 1; k <= 10; ++k)
+            expected << QStringLiteral("ld%1").arg(k, 3, 10, QLatin1Char('0')) + "00";
+        QCOMPARE(road.panel.messages(), expected);
+        QCOMPARE(road.main->event_download_state, QStringLiteral("no data"));
     }
 };
 

@@ -34,8 +34,19 @@ private slots:
         QTest::newRow("CU 000") << "07CU000C5" << PanelReplyKind::CodeResult << "000";
         QTest::newRow("CU 255") << "07CU255C0" << PanelReplyKind::CodeResult << "255";
         QTest::newRow("CU number") << "07CU012AA" << PanelReplyKind::CodeResult << "012";
-        QTest::newRow("CU short") << "07CU0" << PanelReplyKind::CodeResult << "0";
-        QTest::newRow("CU bare") << "07CU" << PanelReplyKind::CodeResult << "";
+        QTest::newRow("CU first user") << "07CU001AA" << PanelReplyKind::CodeResult << "001";
+        QTest::newRow("CU last user") << "07CU199AA" << PanelReplyKind::CodeResult << "199";
+        // Anything else is a reply cut short or garbled: no result.
+        QTest::newRow("CU cut after six")
+            << "07CU00" << PanelReplyKind::UnreadableCodeResult << "00";
+        QTest::newRow("CU short") << "07CU0" << PanelReplyKind::UnreadableCodeResult << "0";
+        QTest::newRow("CU bare") << "07CU" << PanelReplyKind::UnreadableCodeResult << "";
+        QTest::newRow("CU above users")
+            << "07CU200AA" << PanelReplyKind::UnreadableCodeResult << "200";
+        QTest::newRow("CU 254") << "07CU254AA" << PanelReplyKind::UnreadableCodeResult << "254";
+        QTest::newRow("CU not digits")
+            << "07CU0A1" << PanelReplyKind::UnreadableCodeResult << "0A1";
+        QTest::newRow("CU signed") << "07CU+12" << PanelReplyKind::UnreadableCodeResult << "+12";
         QTest::newRow("LD") << ld("1174", "007", "1", "13", "05", "11", "09", "14")
                             << PanelReplyKind::EventLogEntry << "";
         QTest::newRow("positions 1-2 not read") << "RP0000" << PanelReplyKind::Ignored << "";
@@ -226,7 +237,7 @@ private slots:
                                9);
         const QList<PanelReply> rs = parseReplies(bytes, ddmmyy);
         QCOMPARE(rs.size(), 1);
-        QCOMPARE(rs[0].kind, PanelReplyKind::CodeResult);
+        QCOMPARE(rs[0].kind, PanelReplyKind::UnreadableCodeResult);
         QCOMPARE(rs[0].result, QString(QChar(0xe9)) + QStringLiteral("12"));
     }
 };

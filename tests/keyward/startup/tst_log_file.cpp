@@ -71,6 +71,68 @@ private slots:
         WriteLog(folder.path(), "lost");
         QVERIFY(QFileInfo(folder.file("log.txt")).isDir());
     }
+
+    // Five lines of a kind in a minute: the sixth and later are counted, reported once when
+    // the minute is over, and a new minute writes again. Kinds are counted apart.
+    void rateOfAKind()
+    {
+        LogRate rate(5, 60000);
+        QList<bool> admitted;
+        for (qint64 t = 1000; t < 1020; ++t)
+            admitted << rate.admit("mode", t);
+        QCOMPARE(admitted.count(true), 5);
+        QVERIFY(admitted.mid(0, 5) == QList<bool>(5, true));
+        QVERIFY(rate.admit("plug-in", 1020)); // another kind has its own count
+        QVERIFY(rate.nextEnd() == qint64(61000));
+
+        QVERIFY(rate.ended(60999).isEmpty());
+        QVERIFY(!rate.admit("mode", 60999));
+        using Counts = QList<std::pair<QString, int>>;
+        QCOMPARE(rate.ended(61000), (Counts{{"mode", 16}}));
+        QVERIFY(rate.ended(61000).isEmpty()); // reported once
+        // The plug-in window ended with nothing left out: nothing to report.
+        QCOMPARE(rate.ended(200000), Counts{});
+        QVERIFY(!rate.nextEnd());
+
+        // A new window writes its five again.
+        for (int k = 0; k < 5; ++k)
+            QVERIFY(rate.admit("mode", 200000 + k));
+        QVERIFY(!rate.admit("mode", 200010));
+        QCOMPARE(rate.ended(260000), (Counts{{"mode", 1}}));
+        QCOMPARE(leftOutLine("mode", 16), QStringLiteral("16 more \"mode\" lines were left out"));
+    }
+
+    // The limiter on a real log.txt: the lines left out are reported when the window ends,
+    // with no further line to trigger it, and when the limiter goes.
+    void limiterReportsWhatItLeftOut()
+    {
+        TestProgramFolder folder;
+        auto lines = [&] {
+            QFile f(folder.file("log.txt"));
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList();
+            QStringList out;
+            const QString text = QString::fromUtf8(f.readAll());
+            for (const QString &l : text.split("\r\n", Qt::SkipEmptyParts))
+                out << l.mid(l.indexOf("]  ") + 3);
+            return out;
+        };
+        {
+            LogLimiter log(folder.path(), 2, 300);
+            for (int k = 0; k < 10; ++k)
+                log.write("toggle", QString("toggle %1").arg(k));
+            log.write("other", "other 0");
+            QCOMPARE(lines(), (QStringList{"toggle 0", "toggle 1", "other 0"}));
+            QTRY_COMPARE(lines().size(), 4);
+            QCOMPARE(lines().last(), leftOutLine("toggle", 8));
+            log.write("toggle", "toggle 10");
+            log.write("toggle", "toggle 11");
+            log.write("toggle", "toggle 12");
+            QCOMPARE(lines().size(), 6);
+        }
+        QCOMPARE(lines().mid(4),
+                 (QStringList{"toggle 10", "toggle 11", leftOutLine("toggle", 1)}));
+    }
 };
 
 int main(int argc, char **argv)
