@@ -95,15 +95,6 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
         file = nullptr;
     }
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader("Cache-Control", "no-cache");
-    request.setRawHeader("Pragma", "no-cache");
-    QNetworkReply *reply = m_net.get(request);
-    // The reader keeps at most this much in memory ahead of the file.
-    reply->setReadBufferSize(256 * 1024);
     QTimer *stall = nullptr;
     if (m_stallTimeoutMs > 0) {
         stall = new QTimer(this);
@@ -115,18 +106,40 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
         });
         stall->start();
     }
-    m_reads.insert(sID, Read{reply, file, stall, 0, file == nullptr, QString()});
+    auto it = m_reads.insert(
+        sID, Read{nullptr, file, stall, 0, file == nullptr, QString(), url, {url}});
+    it->reply = get(sID, url);
+}
+
+QNetworkReply *DL::get(const QString &sID, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("Pragma", "no-cache");
+    // Redirects are followed here, one new request each, after the checks in `follow`.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *reply = m_net.get(request);
+    // The reader keeps at most this much in memory ahead of the file.
+    reply->setReadBufferSize(256 * 1024);
 
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, sID, reply] {
         auto it = m_reads.find(sID);
-        if (it == m_reads.end() || it->reply != reply)
+        if (it == m_reads.end() || it->reply != reply || !it->refused.isEmpty())
             return;
         if (it->stall)
             it->stall->start();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (isRedirect(reply)) {
+            follow(sID, reply);
+            return;
+        }
         // An error answer is no download: its body is neither counted nor shown.
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
-            refuse(sID, tr("The server answered %1.").arg(status.toInt()));
+        if (status < 200 || status >= 300) {
+            refuse(sID, tr("The server answered %1.").arg(status));
             return;
         }
         if (m_maxBytes > 0 && announcedLength(reply) > m_maxBytes)
@@ -149,12 +162,64 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
         // Every piece counts at once (the reader's own progress signal is thinned out).
         emit Progress(it->bytes, announcedLength(reply), sID);
     });
+    connect(reply, &QNetworkReply::errorOccurred, this,
+            [this, sID, reply](QNetworkReply::NetworkError code) {
+                // The reader's guard against a compressed body that unpacks to far more than
+                // arrived; the read then never finishes on its own.
+                if (code == QNetworkReply::UnknownContentError &&
+                    reply->errorString().startsWith("Decompression"))
+                    refuse(sID, tr("The download was refused: its compressed body unpacks to far "
+                                   "more than arrived."));
+            });
     connect(reply, &QNetworkReply::finished, this, [this, sID, reply] {
         auto it = m_reads.find(sID);
         if (it == m_reads.end() || it->reply != reply)
             return;
         finish(sID);
     });
+    return reply;
+}
+
+bool DL::isRedirect(QNetworkReply *reply)
+{
+    switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
+    case 301: case 302: case 303: case 307: case 308:
+        return reply->hasRawHeader("Location");
+    default:
+        return false;
+    }
+}
+
+void DL::follow(const QString &sID, QNetworkReply *reply)
+{
+    auto it = m_reads.find(sID);
+    const QUrl next = it->current.resolved(QUrl(QString::fromUtf8(reply->rawHeader("Location"))));
+    const QString scheme = next.scheme().toLower();
+    if (!next.isValid() || (scheme != "http" && scheme != "https")) {
+        refuse(sID, tr("The server moved the download to an address that cannot be downloaded "
+                       "from: %1")
+                        .arg(next.toDisplayString()));
+        return;
+    }
+    if (it->current.scheme().toLower() == "https" && scheme == "http") {
+        refuse(sID, tr("The server moved the download from https to http; the move is not "
+                       "followed."));
+        return;
+    }
+    if (it->visited.contains(next)) {
+        refuse(sID, tr("The server's redirects go round in a loop."));
+        return;
+    }
+    if (it->visited.size() > kMaxRedirects) {
+        refuse(sID, tr("The server redirected the download more than %1 times.").arg(kMaxRedirects));
+        return;
+    }
+    it->visited.insert(next);
+    it->current = next;
+    // The moved answer's body is not the download; its reply ends once out of its own signal.
+    reply->disconnect(this);
+    reply->deleteLater();
+    it->reply = get(sID, next);
 }
 
 qint64 DL::announcedLength(QNetworkReply *reply)
@@ -175,10 +240,17 @@ void DL::refuse(const QString &sID, const QString &reason)
         return;
     it->refused = reason;
     // Aborted from the event loop, outside the reply's own signals; its end then comes through
-    // `finished` as usual.
+    // `finished` as usual, or here when a reader that already failed does not finish again.
     QNetworkReply *reply = it->reply;
     QMetaObject::invokeMethod(
-        reply, [reply] { reply->abort(); }, Qt::QueuedConnection);
+        reply,
+        [this, sID, reply] {
+            reply->abort();
+            auto read = m_reads.find(sID);
+            if (read != m_reads.end() && read->reply == reply)
+                finish(sID);
+        },
+        Qt::QueuedConnection);
 }
 
 QString DL::CancelDownload(const QString &sID)
@@ -207,6 +279,9 @@ QString DL::install(const QString &sID, Read &read, const QString &destination)
             return tr("The download is incomplete: the server closed the connection.");
         return tr("The download failed: %1").arg(reply->errorString());
     }
+    // No success without the server's answer that it sent the file.
+    if (status < 200 || status >= 300)
+        return tr("The server answered %1.").arg(status);
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() != read.bytes)
         return tr("The download is incomplete: %1 of %2 bytes arrived.")

@@ -4,6 +4,8 @@
 // where the caller asks, verified).
 #include <QHash>
 #include <QNetworkAccessManager>
+#include <QSet>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -27,8 +29,12 @@ public:
     // Passes on the cancel's error: "" when a read under the id was cancelled, else the reason.
     [[nodiscard]] QString CancelDownload(const QString &sID = QStringLiteral("Id"));
 
+    // A download follows at most this many redirects (301, 302, 303, 307, 308), never from https
+    // to http and never back to an address it has been sent to.
+    static constexpr int kMaxRedirects = 5;
+
     // For every download of the control: a size past which it is refused at once, and how long
-    // it may receive nothing before it fails (0: no limit).
+    // it may receive nothing before it fails (0: no limit). Both cover the whole redirect chain.
     void setLimits(qint64 maxBytes, int stallTimeoutMs);
     bool isReading(const QString &sID = QStringLiteral("Id")) const
     {
@@ -59,7 +65,12 @@ private:
         qint64 bytes = 0;
         bool writeFailed = false;
         QString refused; // why the read was stopped before its end
+        QUrl current;     // the address being read, after any redirects
+        QSet<QUrl> visited;
     };
+    QNetworkReply *get(const QString &sID, const QUrl &url);
+    void follow(const QString &sID, QNetworkReply *reply);
+    static bool isRedirect(QNetworkReply *reply);
     void finish(const QString &sID);
     void refuse(const QString &sID, const QString &reason);
     void release(Read &read);

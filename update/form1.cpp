@@ -3,7 +3,6 @@
 #include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
-#include "keyward/protocol/xml.h"
 #include "keyward/startup/executable_name.h"
 #include "update/byte_texts.h"
 #include "update/dl.h"
@@ -13,12 +12,14 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 
@@ -75,6 +76,31 @@ QFrame *page(QWidget *parent, const char *name)
     f->setGeometry(twipsRect(300, 1080, 6375, 3495));
     f->hide();
     return f;
+}
+
+// The part of a text that the word-wrapped label shows whole, ending in "..." when cut: a long
+// text from the server is never laid out in full.
+QString fitted(const QLabel *l, const QString &text)
+{
+    constexpr int kMostShown = 2000;
+    const QFontMetrics fm(l->font());
+    const auto fits = [&](const QString &t) {
+        const QRect r = fm.boundingRect(QRect(0, 0, l->width(), 1 << 20),
+                                        Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t);
+        return r.width() <= l->width() && r.height() <= l->height();
+    };
+    if (text.size() <= kMostShown && fits(text))
+        return text;
+    const QString ellipsis = QStringLiteral("...");
+    int shown = 0, over = int(std::min<qsizetype>(text.size(), kMostShown));
+    while (over - shown > 1) {
+        const int mid = (shown + over) / 2;
+        if (fits(text.left(mid) + ellipsis))
+            shown = mid;
+        else
+            over = mid;
+    }
+    return text.left(shown) + ellipsis;
 }
 
 QTimer *timer(QObject *parent, const char *name)
@@ -204,8 +230,8 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
     DL1 = new DL(this);
     DL1->setObjectName("DL1");
     DL1->hide();
-    for (DL *dl : {DL1, DL2})
-        dl->setLimits(m_settings.maxDownloadBytes, m_settings.stallTimeoutMs);
+    DL1->setLimits(m_settings.maxSettingsBytes, m_settings.stallTimeoutMs);
+    DL2->setLimits(m_settings.maxDownloadBytes, m_settings.stallTimeoutMs);
 
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(DL1, &DL::Completed, this, &Form1::DL1_Completed);
@@ -228,6 +254,9 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
         connect(cancel, &QPushButton::clicked, this, &Form1::finishOnly);
 
     // Start.
+    const QString recorded = recordedVersion();
+    if (!recorded.isEmpty())
+        Label10->setText(recorded);
     Label8->setText(Label10->text());
     deleteIfExists("settings.xml");
     deleteIfExists(executableName("main"));
@@ -263,18 +292,36 @@ void Form1::Timer1_Timer()
     Timer1->stop();
 }
 
+QString Form1::recordedVersion() const
+{
+    QFile f(path(kInstalledRecord));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.read(1024)).section('\n', 0, 0).trimmed();
+}
+
+void Form1::recordInstalledVersion()
+{
+    QSaveFile f(path(kInstalledRecord));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(Label11->text().toUtf8() + '\n');
+        f.commit();
+    }
+}
+
 void Form1::DL1_Completed()
 {
-    const QString file = path("settings.xml");
+    // Read once, within the settings file's own limit.
+    m_offer = SettingsXml::read(path("settings.xml"), m_settings.maxSettingsBytes);
     const QString server =
-        GetXMLValue(file, "version", "version") + " - " + GetXMLValue(file, "version", "build");
+        m_offer.value("version", "version") + " - " + m_offer.value("version", "build");
     Label11->setText(server);
     Label9->setText(server);
     if (versionIsOlder(Label10->text(), Label11->text())) {
         showPage(Frame4);
     } else {
         showPage(Frame3);
-        Label4->setText(GetXMLValue(file, "msg", "latest_installed"));
+        Label4->setText(fitted(Label4, m_offer.value("msg", "latest_installed")));
     }
 }
 
@@ -286,7 +333,7 @@ void Form1::zbButtons_H3_Click()
     Timer4->start(1);
     Timer5->start(1000);
     deleteIfExists(executableName("main"));
-    const QString file1 = GetXMLValue(path("settings.xml"), "file_location", "file1");
+    const QString file1 = m_offer.value("file_location", "file1");
     // The program is installed only when complete and signed by the publisher; then it
     // replaces Keyward in one rename.
     DL2->setInstallRule(
@@ -299,7 +346,10 @@ void Form1::zbButtons_H3_Click()
 
 QString Form1::verifyProgram(const QString &downloadedFile) const
 {
-    const QString signature = GetXMLValue(path("settings.xml"), "file_location", "signature");
+    // No replayed older release over a newer one.
+    if (!versionIsOlder(Label10->text(), Label11->text()))
+        return tr("Not installed: the offered version is not newer than the installed one.");
+    const QString signature = m_offer.value("file_location", "signature");
     if (signature.trimmed().isEmpty())
         return tr("Not installed: the update carries no signature.");
     const QByteArray digest = fileDigest(downloadedFile);
@@ -329,6 +379,7 @@ void Form1::DL2_Completed()
         Label13->setText(failed);
         return;
     }
+    recordInstalledVersion();
     showPage(Frame6);
 }
 

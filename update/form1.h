@@ -1,5 +1,6 @@
 #pragma once
 // Form1: the updater's one window: checks the server's version, downloads and installs Keyward.
+#include "update/settings_xml.h"
 #include "update/update_settings.h"
 
 #include <QWidget>
@@ -19,6 +20,10 @@ public:
     Form1(const QString &folder, const UpdateSettings &settings, QWidget *parent = nullptr);
 
     QString folder() const { return m_folder; }
+
+    // The record beside the program of the signed version last installed; an offer must be
+    // newer than it. Without it the built-in version counts.
+    static constexpr const char *kInstalledRecord = "installed_version.txt";
 
 signals:
     // "OK" or "Cancel": the updater ends at once, without the window's unload step.
@@ -40,9 +45,12 @@ private:
     void finishAndStart();
     void finishOnly();
     QString verifyProgram(const QString &downloadedFile) const;
+    QString recordedVersion() const;
+    void recordInstalledVersion();
 
     QString m_folder;
     UpdateSettings m_settings;
+    SettingsXml m_offer; // settings.xml as the check read it
 
     QLabel *Label1;
     QFrame *Frame2, *Frame3, *Frame4, *Frame5, *Frame6;

@@ -62,8 +62,8 @@ void ucFirefoxWait::PlayWait()
     if (m_playing)
         return;
     m_playing = true;
-    tmrPlay->setInterval(m_speed);
-    tmrPlay->start();
+    m_timerEnabled = true;
+    applyTimer();
 }
 
 void ucFirefoxWait::StopWait()
@@ -71,7 +71,8 @@ void ucFirefoxWait::StopWait()
     if (!m_playing)
         return;
     m_playing = false;
-    tmrPlay->stop();
+    m_timerEnabled = false;
+    applyTimer();
     m_counter = 0;
     drawCell(8);
 }
@@ -80,7 +81,19 @@ void ucFirefoxWait::setAnimationSpeed(int l_Milliseconds)
 {
     m_speed = l_Milliseconds;
     emit PropertyChanged("AnimationSpeed");
-    tmrPlay->setInterval(std::max(0, m_speed));
+    applyTimer();
+}
+
+void ucFirefoxWait::applyTimer()
+{
+    // A timer of interval 0 never fires, so speed 0 holds the frame until a speed is set again.
+    if (m_timerEnabled && m_speed > 0) {
+        tmrPlay->setInterval(m_speed);
+        if (!tmrPlay->isActive())
+            tmrPlay->start();
+    } else {
+        tmrPlay->stop();
+    }
 }
 
 void ucFirefoxWait::setBackColor(OleColor l_BackColor)

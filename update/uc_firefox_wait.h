@@ -43,6 +43,7 @@ private slots:
     void tmrPlay_Timer();
 
 private:
+    void applyTimer();
     void prepareFrames();
     void drawCell(int cell);
 
@@ -54,4 +55,6 @@ private:
     int m_speed = 100;
     OleColor m_backColor = 0;
     bool m_playing = false;
+    // Whether the timer is switched on (by PlayWait); it ticks only at a speed above 0.
+    bool m_timerEnabled = false;
 };

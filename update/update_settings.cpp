@@ -30,6 +30,9 @@ UpdateSettings UpdateSettings::load(const QString &folder)
     const double mib = ini.value("update/max_download_mib", 256).toDouble();
     if (mib > 0)
         s.maxDownloadBytes = qint64(mib * 1024 * 1024);
+    const double settingsMib = ini.value("update/max_settings_mib", 4).toDouble();
+    if (settingsMib > 0)
+        s.maxSettingsBytes = qint64(settingsMib * 1024 * 1024);
     const double stall = ini.value("update/stall_timeout_seconds", 30).toDouble();
     if (stall > 0)
         s.stallTimeoutMs = qMax(1, int(stall * 1000));

@@ -11,6 +11,8 @@ struct UpdateSettings
     QByteArray publicKey;
     // A download larger than this is refused as soon as it passes it (update/max_download_mib).
     qint64 maxDownloadBytes = 256 * 1024 * 1024;
+    // settings.xml larger than this is refused in the same way (update/max_settings_mib).
+    qint64 maxSettingsBytes = 4 * 1024 * 1024;
     // A download that receives nothing for this long fails (update/stall_timeout_seconds).
     int stallTimeoutMs = 30000;
 

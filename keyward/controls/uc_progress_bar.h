@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -90,7 +91,8 @@ protected:
     QImage *drawingDC() const { return m_dc; }
 
     const bool m_updater;
-    QWidget *m_hWnd = nullptr;
+    // Guarded: a window set here and destroyed later reads as none.
+    QPointer<QWidget> m_hWnd;
     OleColor m_color2 = 0;
     int m_p2 = 0;
     bool m_doubleValOnMetal = false;

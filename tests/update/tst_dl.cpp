@@ -160,6 +160,10 @@ private slots:
         QTest::newRow("length over the limit")
             << "/a.bin"
             << "The download is larger than the limit of 97" << qint64(100000) << 0;
+        QTest::newRow("gzip unpacking past the limit")
+            << "/gzip/300/x"
+            << "The download was refused: its compressed body unpacks to far more than arrived."
+            << qint64(100000) << -1;
         QTest::newRow("endless") << "/endless/x"
                                  << "The download is larger than the limit of 97" << qint64(100000)
                                  << -1;
@@ -185,6 +189,62 @@ private slots:
         QVERIFY(!QFile::exists(dest));
         QCOMPARE(QDir(local.path()).entryList({"*limited*"}, QDir::Files | QDir::Hidden),
                  QStringList());
+    }
+
+    // Redirects are followed within one download: never to less safety, never round a loop,
+    // at most a few hops.
+    void redirects_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason"); // "" when the file arrives
+        QTest::newRow("301") << "/redirect/301?to=/b.bin" << "";
+        QTest::newRow("302") << "/redirect/302?to=/b.bin" << "";
+        QTest::newRow("307") << "/redirect/307?to=/b.bin" << "";
+        QTest::newRow("308") << "/redirect/308?to=/b.bin" << "";
+        QTest::newRow("five hops") << "/hops/5/b.bin" << "";
+        QTest::newRow("six hops") << "/hops/6/b.bin"
+                                  << "The server redirected the download more than 5 times.";
+        QTest::newRow("loop") << "/loop/0"
+                              << "The server's redirects go round in a loop.";
+        QTest::newRow("to a file: address")
+            << "/redirect/302?to=file:///etc/passwd"
+            << "The server moved the download to an address that cannot be downloaded from";
+        QTest::newRow("to https") << "https" << "";
+        QTest::newRow("https to http") << "https->http"
+                                       << "The server moved the download from https to http";
+    }
+    void redirects()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QString address = server->url(path);
+        std::unique_ptr<TestHttpServer> secure;
+        if (path.startsWith("https")) {
+            secure = TestHttpServer::https(served.path(), local.path());
+            QVERIFY(secure && secure->isRunning());
+            if (path == "https")
+                address = server->url("/redirect/302?to=" +
+                                      QUrl::toPercentEncoding(secure->url("/b.bin")));
+            else
+                address = secure->url("/redirect/302?to=" +
+                                      QUrl::toPercentEncoding(server->url("/b.bin")));
+        }
+        DL dl;
+        dl.setLimits(1000000, 20000);
+        QSignalSpy done(&dl, &DL::Completed);
+        const QString dest = local.filePath("moved.bin");
+        QFile::remove(dest);
+        dl.Download(address, dest);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        if (reason.isEmpty()) {
+            QCOMPARE(dl.failure("Id"), QString());
+            QCOMPARE(readFile(dest), QByteArray("bee"));
+            QCOMPARE(done.at(0).at(0).toLongLong(), 3);
+        } else {
+            QVERIFY2(dl.failure("Id").startsWith(reason), qPrintable(dl.failure("Id")));
+            QVERIFY(!QFile::exists(dest));
+        }
     }
 
     void replacingWithAVerifiedFile()

@@ -65,6 +65,29 @@ private slots:
         QTRY_VERIFY(w.shownCell() >= 2 && w.shownCell() <= 7);
     }
 
+    // A timer of interval 0 does not fire: speed 0 holds the frame, with no timer running.
+    void speedZeroHoldsTheFrame()
+    {
+        ucFirefoxWait w;
+        w.setAnimationSpeed(0);
+        w.PlayWait();
+        QVERIFY(w.IsPlaying());
+        QVERIFY(!playTimer(w)->isActive());
+        w.setAnimationSpeed(20);
+        QVERIFY(playTimer(w)->isActive());
+        QCOMPARE(playTimer(w)->interval(), 20);
+        w.setAnimationSpeed(0);
+        QVERIFY(!playTimer(w)->isActive());
+        QCOMPARE(w.AnimationSpeed(), 0);
+        const int held = w.shownCell();
+        QTest::qWait(100);
+        QCOMPARE(w.shownCell(), held);
+        // Stopped and idle, a new speed starts nothing.
+        w.StopWait();
+        w.setAnimationSpeed(20);
+        QVERIFY(!playTimer(w)->isActive());
+    }
+
     void backColourReplacesMagenta()
     {
         ucFirefoxWait w;

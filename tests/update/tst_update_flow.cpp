@@ -54,9 +54,12 @@ private slots:
         form.grab().save(QDir(KW_ARTEFACT_DIR).filePath("update_complete.png"));
         QTRY_COMPARE(child<QLabel>(form, "Label16")->text(), QString("100%"));
         QVERIFY(child<QLabel>(form, "downloaded_data_value")->text().contains(" of "));
-        // Nothing but the installed program, the settings and settings.xml in the folder.
+        // Nothing but the installed program, the record of its version, the settings and
+        // settings.xml in the folder.
         QCOMPARE(QDir(site.program.path()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"Keyward", "settings.xml", "update.ini"}));
+                 (QStringList{Form1::kInstalledRecord, "Keyward", "settings.xml", "update.ini"}));
+        QCOMPARE(readFile(site.program.filePath(Form1::kInstalledRecord)),
+                 QByteArray("2.0.1 - 0009\n"));
 
         QSignalSpy end(&form, &Form1::endProgram);
         child<QPushButton>(form, "zbButtons_H6")->click();
@@ -155,6 +158,8 @@ private slots:
                                                   << "larger than the limit of 1.00 MB" << true;
         QTest::newRow("no length, over the limit") << "endless"
                                                    << "larger than the limit of 1.00 MB" << false;
+        QTest::newRow("redirect loop") << "loop"
+                                       << "The server's redirects go round in a loop." << true;
         QTest::newRow("no file1") << "no file1"
                                   << "There is no address to download from." << true;
         QTest::newRow("file1 no address") << "nonsense"
@@ -190,6 +195,8 @@ private slots:
             fragment = withFile1(site.server->url("/truncate/Keyward-new"));
         else if (kind == "stall" || kind == "huge" || kind == "endless")
             fragment = withFile1(site.server->url("/" + kind + "/Keyward-new"));
+        else if (kind == "loop")
+            fragment = withFile1(site.server->url("/loop/0"));
         else if (kind == "404")
             fragment = withFile1(site.server->url("/gone"));
         else if (kind == "no file1")
@@ -225,6 +232,111 @@ private slots:
         child<QPushButton>(form, "zbButtons_H5")->click();
         QCOMPARE(end.count(), 1);
         QVERIFY(!QFile::exists(site.program.filePath("settings.xml")));
+    }
+
+    // Settings and program both behind redirects: the check and the install follow them.
+    void installsBehindRedirects()
+    {
+        Site site;
+        site.writeSettings(site.server->url("/hops/2"));
+        const QString fragment =
+            site.serveProgram(site.newProgram, site.newProgram, "/redirect/302?to=/Keyward-new");
+        site.serveSettings("2.0.1", "0009", "Latest", fragment);
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame4"), 20000);
+        child<QPushButton>(form, "zbButtons_H3")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame6"), 20000);
+        QCOMPARE(readFile(site.program.filePath("Keyward")), site.newProgram);
+    }
+
+    // The installed signed version is recorded; an older signed release offered again later
+    // (a replay) is not offered, a newer one is.
+    void aReplayedOlderReleaseIsNotOffered_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("isOffered");
+        QTest::newRow("older") << "0009" << false;
+        QTest::newRow("the same") << "0010" << false;
+        QTest::newRow("newer") << "0011" << true;
+    }
+    void aReplayedOlderReleaseIsNotOffered()
+    {
+        QFETCH(QString, offered);
+        QFETCH(bool, isOffered);
+        Site site;
+        site.writeSettings(site.server->url());
+        const QByteArray release10 = script("release 10", 1000);
+        site.serveSettings("2.0.1", "0010", "Latest",
+                           site.serveProgram(release10, release10, "/Keyward-new",
+                                             "publisher.pem", "2.0.1", "0010"));
+        {
+            Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+            form.show();
+            QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame4"), 20000);
+            child<QPushButton>(form, "zbButtons_H3")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame6"), 20000);
+        }
+        QCOMPARE(readFile(site.program.filePath("Keyward")), release10);
+
+        // The server now offers a signed release, as published once.
+        const QByteArray other = script("release " + offered.toLatin1(), 1000);
+        site.serveSettings("2.0.1", offered, "You have the latest version.",
+                           site.serveProgram(other, other, "/Keyward-new", "publisher.pem",
+                                             "2.0.1", offered));
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        form.show();
+        QCOMPARE(child<QLabel>(form, "Label8")->text(), QString("2.0.1 - 0010"));
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame3") || onPage(form, "Frame4"), 20000);
+        QCOMPARE(onPage(form, "Frame4"), isOffered);
+        if (isOffered) {
+            child<QPushButton>(form, "zbButtons_H3")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame6"), 20000);
+            QCOMPARE(readFile(site.program.filePath("Keyward")), other);
+            QCOMPARE(readFile(site.program.filePath(Form1::kInstalledRecord)),
+                     "2.0.1 - " + offered.toLatin1() + "\n");
+        } else {
+            QCOMPARE(child<QLabel>(form, "Label4")->text(),
+                     QString("You have the latest version."));
+            QCOMPARE(readFile(site.program.filePath("Keyward")), release10);
+        }
+    }
+
+    // settings.xml has a limit of its own; a long message is cut to what its label shows.
+    void largeSettingsFiles_data()
+    {
+        QTest::addColumn<int>("messageBytes");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a long message under the limit") << 200000 << false;
+        QTest::newRow("over the limit") << 1100000 << true;
+    }
+    void largeSettingsFiles()
+    {
+        QFETCH(int, messageBytes);
+        QFETCH(bool, refused);
+        Site site;
+        site.writeSettings(site.server->url(), {{"update/max_settings_mib", 1}});
+        const QString message = QString("Up to date. ").repeated(messageBytes / 12);
+        // A newer version: the refused file must not offer it.
+        site.serveSettings("2.0.1", refused ? "0009" : "0008", message, QString());
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame3") || onPage(form, "Frame4"), 20000);
+        QVERIFY(onPage(form, "Frame3"));
+        auto *shown = child<QLabel>(form, "Label4");
+        if (refused) {
+            QCOMPARE(shown->text(), QString());
+            QCOMPARE(child<QLabel>(form, "Label9")->text(), QString(" - "));
+            QVERIFY(!QFile::exists(site.program.filePath("settings.xml")));
+        } else {
+            QVERIFY(shown->text().endsWith("..."));
+            QVERIFY(message.startsWith(shown->text().chopped(3)));
+            QVERIFY(shown->text().size() > 20);
+            const QRect needed = shown->fontMetrics().boundingRect(
+                QRect(0, 0, shown->width(), 10000), Qt::TextWordWrap, shown->text());
+            QVERIFY(needed.height() <= shown->height());
+            form.grab().save(QDir(KW_ARTEFACT_DIR).filePath("update_long_message.png"));
+        }
     }
 
     void serverTextsAreShownAsTheyStand_data()

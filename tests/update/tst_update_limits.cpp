@@ -155,8 +155,10 @@ private slots:
         // Far below what arrived: only the reader's pieces are ever held.
         QVERIFY2(growth < 16 * 1024 * 1024 && growth < bytes / 3,
                  qPrintable(QString::number(growth)));
-        QCOMPARE(QDir(site.program.path()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"Keyward", "settings.xml", "update.ini"}));
+        QStringList files{"Keyward", "settings.xml", "update.ini"};
+        if (programMiB > 0)
+            files.prepend(Form1::kInstalledRecord);
+        QCOMPARE(QDir(site.program.path()).entryList(QDir::Files | QDir::Hidden), files);
     }
 };
 

@@ -558,6 +558,29 @@ private slots:
         QVERIFY(xbag.read("BrushStyle", 4).toInt() == 0);
     }
 
+    // A window set as the drawing window and destroyed later reads as none; drawing then takes
+    // the bar's own size.
+    void destroyedWindowReadsAsNone()
+    {
+        ucProgressBar bar;
+        bar.resize(100, 20);
+        bar.setValue(50);
+        XP_ProgressBar xp;
+        xp.resize(100, 20);
+        auto *window = new QWidget;
+        window->resize(40, 10);
+        bar.setHWnd(window);
+        xp.setHwnd(window);
+        QCOMPARE(bar.hWnd(), window);
+        delete window;
+        QCOMPARE(bar.hWnd(), nullptr);
+        QCOMPARE(xp.hwnd(), nullptr);
+        const QImage after = drawn(bar);
+        QCOMPARE(after.size(), QSize(100, 20));
+        QCOMPARE(after, drawnBar(100, bar.Color(), bar.Scrolling(), 50));
+        QVERIFY(!drawn(xp).isNull());
+    }
+
     void bufferIsMadeOnceAndGrowsOnly()
     {
         ucProgressBar bar;
