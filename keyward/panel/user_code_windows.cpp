@@ -148,9 +148,8 @@ void delete_users::yesClicked()
         if (message.isEmpty()) {
             showMessage(m_host.context(), QStringLiteral("Delete Error..."),
                         QStringLiteral("Nothing was sent to the Tavlin: the stored user number '") +
-                            number +
-                            QStringLiteral("' is not a Tavlin user number (001 to 199).") + CRLF +
-                            CRLF + QStringLiteral("The user was not deleted."),
+                            number + QStringLiteral("' is not a Tavlin user number (001 to 199).") +
+                            CRLF + CRLF + QStringLiteral("The user was not deleted."),
                         MessagePicture::Stop, true);
             reject();
             return;

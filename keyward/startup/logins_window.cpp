@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-
 namespace {
 
 const QStringList AccountTypes = {QStringLiteral("Administrator"), QStringLiteral("Supervisor"),
@@ -296,8 +295,7 @@ bool Form6::nameTaken(const QString &username, const QVariant &exceptId) const
     if (isDefaultLogin(username))
         return true;
     for (qsizetype i = 0; i < m_listedNames.size(); ++i)
-        if (m_listedIds.value(i) != exceptId &&
-            dao::equalIgnoringCase(m_listedNames[i], username))
+        if (m_listedIds.value(i) != exceptId && dao::equalIgnoringCase(m_listedNames[i], username))
             return true;
     return false;
 }

@@ -230,9 +230,8 @@ void settings::okButtonClick()
              QStringLiteral("Settings not stored in the site file (%1): %2").arg(list, reason));
     const QString crlf = QStringLiteral("\r\n");
     showMessage(m_ctx, QStringLiteral("Error..."),
-                QStringLiteral("These settings could not be stored in the database file: ") +
-                    list + QLatin1Char('.') + crlf + crlf + QStringLiteral("Reason: ") + reason +
-                    crlf + crlf +
-                    QStringLiteral("Please check the database file and click OK again."),
+                QStringLiteral("These settings could not be stored in the database file: ") + list +
+                    QLatin1Char('.') + crlf + crlf + QStringLiteral("Reason: ") + reason + crlf +
+                    crlf + QStringLiteral("Please check the database file and click OK again."),
                 MessagePicture::Stop, true);
 }
