@@ -61,7 +61,8 @@ QStringList people(const QString &site)
     dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
     while (!rs.EOF_()) {
         QStringList row;
-        for (const char *c : {"first_name", "last_name", "user_number", "user_code", "Phone_number"})
+        for (const char *c :
+             {"first_name", "last_name", "user_number", "user_code", "Phone_number"})
             row << rs.Text(QString::fromLatin1(c));
         out << row.join(QLatin1Char(' ')).trimmed();
         rs.MoveNext();
