@@ -6,6 +6,7 @@
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/panel/panel_connection.h"
+#include "keyward/panel/random_code_windows.h"
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/login_window.h"
@@ -182,6 +183,9 @@ private slots:
         QVERIFY(isItemEnabled(*m.user_numbers, 3));
         QVERIFY(!isItemEnabled(*m.user_numbers, 4));
         QVERIFY(!isItemEnabled(*m.user_numbers, 5));
+        // So are the random-code window's marks.
+        QCOMPARE(m.form4->get().Check1.value(3)->text(), QStringLiteral("User 3"));
+        QCOMPARE(m.form4->get().Check1.value(4)->text(), QStringLiteral("User 004 (Cy Cedar)"));
         // The second file's panel and master code.
         QVERIFY(s.panelA.waitForDisconnect());
         QVERIFY(Sites::connectedTo(m, s.panelB));
