@@ -23,6 +23,8 @@ template<class W> W *place(QWidget *parent, const char *name, const QRect &geome
 inline QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
 {
     auto *l = place<QLabel>(parent, name, geometry);
+    // Names, codes and file texts are shown as they are, never read as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setText(text);
     return l;
 }

@@ -47,6 +47,7 @@ QLabel *bandLabel(QWidget *parent, const char *name, const QString &text, int le
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(twips(left), 0, twips(width), twips(255));
     label->setStyleSheet(QStringLiteral("color: white;"));
     return label;

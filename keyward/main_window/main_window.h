@@ -45,6 +45,14 @@ public:
     // Public operation of this window (the others are in the user-records section below).
     void Connect_to_tavlin();
 
+    // Whether two paths name the same site file, and whether `path` is the one the window
+    // works on (site_file.cpp).
+    static bool sameSiteFile(const QString &a, const QString &b);
+    bool isSiteFile(const QString &path) const { return sameSiteFile(database_path, path); }
+    // A login into another site file: the window works on that file and its panel wholly, with
+    // an empty record panel and no selection.
+    void openSiteFile(const QString &path);
+
     // How the program ends "at once" (Exit, closing, Check for Updates); tests replace it.
     std::function<void()> endProgram;
 
@@ -232,6 +240,8 @@ public:
     // The row the last selection read (its ID), which Edit, Save and Delete work on whatever
     // listings and searches came since.
     QVariant selectedRowId;
+    // The site file that row was read from: in any other file the selection acts on nothing.
+    QString selectedRowFile;
     dao::Recordset selectedRow() const;
     void user_code_Change();
     // Saving and deleting (user_records.cpp).

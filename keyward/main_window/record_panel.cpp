@@ -193,6 +193,9 @@ bool Main::cancelEnabled() const
 
 dao::Recordset Main::selectedRow() const
 {
+    // A row read from another site file is none of this file's rows, whatever its ID.
+    if (selectedRowFile.isEmpty() || !sameSiteFile(db.path(), selectedRowFile))
+        throw dao::Error(dao::NoCurrentRecord, QStringLiteral("No current record."));
     dao::Recordset row =
         db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE ID = ?"), {selectedRowId});
     row.MoveFirst(); // 3021 when the row is gone
@@ -206,21 +209,25 @@ void Main::lstdata_Click()
         return;
     const QString number = people::userNumberFromEntry(chosen.first()->text());
 
+    // The person's row is read through a set of its own: `rs` stays the listing, which every
+    // later List() shows again.
+    dao::Recordset row;
     step([&] {
-        rs = db.OpenRecordset(
+        row = db.OpenRecordset(
             QStringLiteral("SELECT * FROM KW_users WHERE user_number = ? COLLATE NOCASE"),
             {number});
     });
     selectedRowId = QVariant();
+    selectedRowFile = db.path();
     step([&] {
-        rs.MoveFirst();
-        selectedRowId = rs.Field(QStringLiteral("ID"));
+        row.MoveFirst();
+        selectedRowId = row.Field(QStringLiteral("ID"));
     });
     // A column without value, or a row that is gone, empties its box: the panel never shows
     // another person's data as this one's.
     auto column = [&](const char *name) {
         QString v;
-        step([&] { v = rs.Text(QString::fromLatin1(name)); });
+        step([&] { v = row.Text(QString::fromLatin1(name)); });
         return v;
     };
     txtFirstName->setText(column("first_name"));

@@ -59,6 +59,12 @@ bool Form4Instance::isLoaded() const
     return m_form && !m_form->isUnloaded();
 }
 
+void Form4Instance::unload()
+{
+    if (isLoaded())
+        delete m_form.data();
+}
+
 Form4::Form4(Form4Instance &instance, QWidget *parent)
     : QDialog(parent)
     , m_instance(instance)

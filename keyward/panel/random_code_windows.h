@@ -31,6 +31,8 @@ public:
 
     Form4 &get();
     bool isLoaded() const;
+    // Ends a loaded Form4; the next touch loads it anew.
+    void unload();
 
 private:
     QWidget *m_parent;

@@ -309,14 +309,18 @@ void Form2::login_Click()
         showMessage(ctx, QStringLiteral("Login Error..."), loginError);
         return;
     }
+    const QString siteFile = ctx.path(QStringLiteral("databases/") + chosen);
     if (!m_main) {
         m_main = std::make_unique<Main>(ctx);
         ctx.main = m_main.get();
         m_main->load();
+    } else if (!m_main->isSiteFile(siteFile)) {
+        // Another site file is another site: the main window moves to it wholly.
+        m_main->openSiteFile(siteFile);
     }
     m_main->show();
     m_main->login_type = accountType;
-    m_main->database_path = ctx.path(QStringLiteral("databases/") + chosen);
+    m_main->database_path = siteFile;
     hide();
 }
 

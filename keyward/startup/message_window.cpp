@@ -153,6 +153,7 @@ message::message()
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText);
     QFont band(QStringLiteral("Verdana"));
     band.setPointSizeF(9.75);
     band.setBold(true);

@@ -3,6 +3,7 @@
 // (xdotool) aimed at the controls where they stand on the screen. A probe loaded into the
 // program as a Qt plug-in (tests/support/probe) tells where that is and what the controls show;
 // it sends no input. Every step leaves a screenshot of the display in artefacts/road/.
+#include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/executable_name.h"
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
@@ -261,21 +262,191 @@ class PersonRoad : public QObject
 
     QString focusName() { return ask("focus")["name"].toString(); }
 
+    // Picks a site file in the login window's list by clicks: its arrow, then the file's row.
+    bool chooseSite(const QString &file)
+    {
+        if (textOf("Form2/database") == file)
+            return true;
+        const QJsonObject box = control("Form2/database");
+        if (!clickAt(box["x"].toInt() + box["w"].toInt() - 8,
+                     box["y"].toInt() + box["h"].toInt() / 2))
+            return false;
+        QJsonObject row;
+        if (!until([&] {
+                for (const QJsonValue r : rows("Form2/database"))
+                    if (r["text"].toString() == file && r.toObject().contains("rect")) {
+                        row = r["rect"].toObject();
+                        return true;
+                    }
+                return false;
+            }))
+            return false;
+        return clickRect(row) && until([&] { return textOf("Form2/database") == file; });
+    }
+
+    // Picks a user number in the record panel's drop-down list by typing it and clicking its row.
+    bool pickUserNumber(const QString &number)
+    {
+        if (!click("Main/user_numbers") ||
+            !until([&] { return ask("items Main/user_numbers")["visible"].toBool(); }) ||
+            !type(number))
+            return false;
+        QJsonObject row;
+        if (!until([&] {
+                for (const QJsonValue r : rows("Main/user_numbers"))
+                    if (r["text"].toString() == number && r.toObject().contains("rect")) {
+                        row = r["rect"].toObject();
+                        return true;
+                    }
+                return false;
+            }))
+            return false;
+        return clickRect(row) && until([&] { return textOf("Main/user_numbers") == number; }) &&
+               until([&] { return !ask("items Main/user_numbers")["visible"].toBool(); });
+    }
+
+    // Clicks the list entry with this text; true once the record panel shows `firstName`.
+    bool selectEntry(const QString &text, const QString &firstName)
+    {
+        QJsonObject entry;
+        const bool listed = until([&] {
+            for (const QJsonValue r : rows("Main/lstdata"))
+                if (r["text"].toString() == text && r.toObject().contains("rect")) {
+                    entry = r["rect"].toObject();
+                    return enabled("Main/lstdata");
+                }
+            return false;
+        });
+        return listed && clickRect(entry) && until([&] {
+                   return textOf("Main/txtFirstName") == firstName && enabled("Main/cmdEdit");
+               });
+    }
+
+    // A second site file with a panel of its own. A person selected in the first file, Logout,
+    // a login into the second: its list and panel, nothing selected; the next person added goes
+    // into the second file and is programmed into the second panel only; a person of the second
+    // file edits only there.
+    void secondSiteRoad(const QString &site, FakePanel &panel, const QString &second,
+                        FakePanel &secondPanel, QList<QString> &secondCodes)
+    {
+        // Another program puts a person into the first file; Show All off and on lists him.
+        dao::Recordset bob = open(site).OpenRecordset(QStringLiteral("KW_users"));
+        bob.AddNew();
+        const std::pair<const char *, const char *> fields[] = {{"first_name", "Bob"},
+                                                                {"last_name", "Birch"},
+                                                                {"user_number", "077"},
+                                                                {"user_code", "405060"},
+                                                                {"area_access", "10000000"}};
+        for (const auto &[c, v] : fields)
+            bob.SetField(QString::fromLatin1(c), QString::fromLatin1(v));
+        bob.Update();
+        const QList<QVariantMap> firstFile = users(site);
+        QVERIFY(click("Main/Check1"));
+        QVERIFY(until([&] { return !control("Main/Check1")["checked"].toBool(); }));
+        // The pointer leaves and comes back: a synced move to where it already is never ends.
+        QVERIFY(xdo({"mousemove", "--sync", "2", "2"}));
+        QVERIFY(click("Main/Check1"));
+        QVERIFY(until([&] { return control("Main/Check1")["checked"].toBool(); }));
+        QVERIFY(selectEntry("Bob Birch (User 077)", "Bob"));
+        shoot("first-file-selected");
+
+        QVERIFY(menuItem("bar:Main", "File"));
+        QVERIFY(menuItem("file", "Logout"));
+        QVERIFY(until([&] { return shows("Form2/txtuser") && !shows("Main/add_button"); }));
+        QVERIFY(chooseSite("Second.mdb"));
+        shoot("second-file-chosen");
+        logIn();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The second file's list and panel; nothing of Bob.
+        QVERIFY(secondPanel.waitForClient(15000));
+        QVERIFY(panel.waitForDisconnect(15000));
+        QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
+        QVERIFY(until([&] {
+            const QJsonArray listed = rows("Main/lstdata");
+            return listed.size() == 1 && listed[0]["text"].toString() == "Cy Cedar (User 004)";
+        }));
+        QCOMPARE(textOf("Main/txtFirstName"), QString());
+        QCOMPARE(textOf("Main/txtLastName"), QString());
+        QVERIFY(!enabled("Main/cmdEdit"));
+        QVERIFY(!enabled("Main/delete"));
+        shoot("second-file");
+
+        // The next person, by clicks; 077 is free here, 004 is taken.
+        const int firstPanelLines = panel.lines().size();
+        QVERIFY(click("Main/add_button"));
+        QVERIFY(until([&] { return enabled("Main/txtFirstName") && enabled("Main/cancel"); }));
+        for (const QJsonValue r : rows("Main/user_numbers")) {
+            if (r["text"].toString() == "077")
+                QVERIFY(r["enabled"].toBool());
+            if (r["text"].toString() == "004")
+                QVERIFY(!r["enabled"].toBool());
+        }
+        QVERIFY(typeInto("Main/txtFirstName", "Eve"));
+        QVERIFY(typeInto("Main/txtLastName", "Elm"));
+        QVERIFY(pickUserNumber("005"));
+        QVERIFY(typeInto("Main/user_code", "246800"));
+        QVERIFY(click("Main/area2_tick"));
+        QVERIFY(until([&] { return control("Main/area2_tick")["checked"].toBool(); }));
+        secondCodes.clear();
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return secondCodes.size() >= 2; }));
+        // The second file's master code, encoded as every frame carries it.
+        const QString masterField =
+            cu::setMessage("005", "864200", cu::ClearedCodeField, "01").mid(5, 12);
+        for (const QString &m : secondCodes) {
+            QCOMPARE(m.mid(2, 3), QString("005"));
+            QCOMPARE(m.mid(5, 12), masterField);
+        }
+        QVERIFY(until([&] { return !windowNames().contains("Form3"); }));
+        QVERIFY(until([&] { return users(second).size() == 2; }));
+        QList<QVariantMap> stored = users(second);
+        QCOMPARE(stored[1]["last_name"].toString(), QString("Elm"));
+        QCOMPARE(stored[1]["user_number"].toString(), QString("005"));
+        QCOMPARE(stored[1]["user_code"].toString(), QString("246800"));
+        QCOMPARE(users(site), firstFile);
+        QCOMPARE(panel.lines().size(), firstPanelLines);
+        shoot("second-file-added");
+
+        // A person of the second file edits there, and only there.
+        QVERIFY(selectEntry("Cy Cedar (User 004)", "Cy"));
+        QVERIFY(click("Main/cmdEdit"));
+        QVERIFY(until([&] { return enabled("Main/txtPhone") && enabled("Main/cmdsave"); }));
+        QVERIFY(typeInto("Main/txtPhone", "0777 222"));
+        secondCodes.clear();
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return secondCodes.size() >= 2; }));
+        for (const QString &m : secondCodes)
+            QCOMPARE(m.mid(2, 3), QString("004"));
+        QVERIFY(until([&] { return users(second)[0]["Phone_number"].toString() == "0777 222"; }));
+        QVERIFY(until([&] { return !windowNames().contains("Form3"); }));
+        QCOMPARE(users(second)[1]["last_name"].toString(), QString("Elm"));
+        QCOMPARE(users(site), firstFile);
+        QCOMPARE(panel.lines().size(), firstPanelLines);
+        shoot("second-file-edited");
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY2(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb is not installed");
         QVERIFY2(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool is not installed");
         QVERIFY(registerPostwick2ForTests());
-        // -displayfd 1: the server takes a free display (or the one KW_ROAD_DISPLAY names, on a
-        // shared machine) and writes its number to stdout once it takes connections.
-        const QString fixed = qEnvironmentVariable("KW_ROAD_DISPLAY");
-        xvfb.start("Xvfb", (fixed.isEmpty() ? QStringList{} : QStringList{fixed}) +
-                               QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                           "-nolisten", "tcp", "-noreset"});
+        // KW_ROAD_DISPLAY names the display to use (":21"); without it, -displayfd 1: the
+        // server takes a free display and writes its number to stdout.
+        const QString chosen = qEnvironmentVariable("KW_ROAD_DISPLAY");
+        const QStringList screen{"-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+        xvfb.start("Xvfb", chosen.isEmpty() ? QStringList{"-displayfd", "1"} + screen
+                                            : QStringList{chosen} + screen);
         QVERIFY(xvfb.waitForStarted(10000));
-        QVERIFY(until([&] { return xvfb.canReadLine(); }, 20000));
-        display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+        if (chosen.isEmpty()) {
+            QVERIFY(until([&] { return xvfb.canReadLine(); }, 20000));
+            display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+        } else {
+            display = chosen;
+            QTest::qWait(1000);
+        }
     }
 
     void cleanupTestCase()
@@ -302,6 +473,30 @@ private slots:
         FakePanel panel;
         setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
         setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
+        // The second site file, with a panel and a master code of its own.
+        const QString second = folder.file("databases/Second.mdb");
+        QVERIFY(writeTemplateDatabase(second));
+        FakePanel secondPanel;
+        setFirstRow(second, "KW_connection",
+                    {{"ip1", "127.0.0.1"}, {"port1", secondPanel.portText()}});
+        setFirstRow(second, "KW_master_codes", {{"master1", "864200"}});
+        {
+            dao::Recordset cy = open(second).OpenRecordset(QStringLiteral("KW_users"));
+            cy.AddNew();
+            cy.SetField("first_name", "Cy");
+            cy.SetField("last_name", "Cedar");
+            cy.SetField("user_number", "004");
+            cy.SetField("user_code", "700800");
+            cy.SetField("area_access", "10000000");
+            cy.Update();
+        }
+        QList<QString> secondCodes;
+        secondPanel.answer = [&](const QString &message) -> QByteArray {
+            if (!message.startsWith("cu"))
+                return {};
+            secondCodes << message;
+            return (FakePanel::frame("CU" + message.mid(2, 3)) + "\r\n").toLatin1();
+        };
         QVERIFY(!installFakeProxPlugin(folder.path()).isEmpty());
         const QString program = folder.file(executableName("Keyward"));
         const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
@@ -349,6 +544,7 @@ private slots:
 
         // ---- Login by typing ----
         QVERIFY(until([&] { return shows("Form2/txtuser"); }, 60000));
+        QVERIFY(chooseSite("Default.mdb"));
         shoot("login");
         logIn();
         QVERIFY(panel.waitForClient(15000));
@@ -520,6 +716,11 @@ private slots:
         QVERIFY(until([&] { return !enabled("Main/txtFirstName") && enabled("Main/add_button"); }));
         shoot("logged-in-again");
 
+        // ---- Another site file is another site ----
+        secondSiteRoad(site, panel, second, secondPanel, secondCodes);
+        if (QTest::currentTestFailed())
+            return;
+
         // ---- File > Exit ends the program ----
         QVERIFY(menuItem("bar:Main", "File"));
         QVERIFY(menuItem("file", "Exit"));
@@ -527,6 +728,7 @@ private slots:
         QCOMPARE(keyward.exitStatus(), QProcess::NormalExit);
         QCOMPARE(keyward.exitCode(), 0);
         QVERIFY(panel.violations().isEmpty());
+        QVERIFY(secondPanel.violations().isEmpty());
     }
 
     // A new person by keys alone, from First Name to the last area tick: text typed, Tab to

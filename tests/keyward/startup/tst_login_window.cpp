@@ -314,8 +314,7 @@ private slots:
         QCOMPARE(s.ended, 2);
     }
 
-    // After Logout, a login into another site file names that file, while the list stays the
-    // first file's until an operation reopens the database: Connect, then Show All.
+    // After Logout, a login into another site file names that file and lists its people at once.
     void loginIntoAnotherSiteFile()
     {
         Setup s;
@@ -353,11 +352,6 @@ private slots:
         w.login->click();
         QVERIFY(main->isVisible());
         QCOMPARE(main->database_path, s.folder.file("databases/Second.mdb"));
-        QCOMPARE(entries(), QStringList{"Ann Site (User 002)"});
-
-        main->connect_->trigger();
-        main->Check1->setChecked(false);
-        main->Check1->setChecked(true);
         QCOMPARE(entries(), (QStringList{"Bob Site (User 003)", "Cy Site (User 004)"}));
     }
 
