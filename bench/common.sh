@@ -9,13 +9,15 @@ build=${KEYWARD_BENCH_BUILD:-${XDG_CACHE_HOME:-$HOME/.cache}/keyward-bench/$(bas
 jobs=${KEYWARD_BENCH_JOBS:-$(nproc)}
 
 bench_build() {
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYWARD_SANITIZE=OFF >/dev/null
-  cmake --build "$build" -j"$jobs" --target Postwick2 regsvr "$@" >/dev/null
+  # The private folders come first, so nothing the build or the run does reaches the user's
+  # own settings or class table.
   bench_home=$(mktemp -d)
   trap 'bench_stop_x; rm -rf "$bench_home"' EXIT
   mkdir -p "$bench_home/config" "$bench_home/runtime"
   chmod 700 "$bench_home/runtime"
   export XDG_CONFIG_HOME="$bench_home/config" XDG_RUNTIME_DIR="$bench_home/runtime"
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYWARD_SANITIZE=OFF >/dev/null
+  cmake --build "$build" -j"$jobs" --target Postwick2 regsvr "$@" >/dev/null
   "$build/program/regsvr" /s "$build/program/Postwick2.so"
 }
 

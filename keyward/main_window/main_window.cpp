@@ -301,7 +301,7 @@ void Main::load()
         rs = openUsers(UserSet::Everyone);
     });
 
-    objApp = new AppMessenger(this);
+    objApp = new AppMessenger(this, ctx.programFolder());
     connect(objApp, &AppMessenger::NewMessage, this, &Main::objApp_NewMessage);
     objApp->listen(QStringLiteral("KW"));
 

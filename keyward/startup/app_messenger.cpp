@@ -1,8 +1,11 @@
 #include "keyward/startup/app_messenger.h"
 
+#include "keyward/startup/log_file.h"
 #include "messaging/postwick2.h"
+#include "platform/winmsg/winmsg.h"
 
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -57,14 +60,22 @@ struct AppMessenger::Impl
     quint32 cookie = 0;
 };
 
-AppMessenger::AppMessenger(QObject *parent)
+AppMessenger::AppMessenger(QObject *parent, const QString &logFolder)
     : QObject(parent)
+    , m_logFolder(logFolder)
 {
     component::Ptr<Postwick2::_cAppMessager> object;
-    if (component::FAILED(component::CoCreateInstance(
-            Postwick2::CLSID_cAppMessager, Postwick2::IID__cAppMessager, object.put())) ||
-        !object)
-        return; // not registered or not loadable: the program goes on without messaging
+    QString why;
+    if (component::FAILED(component::CoCreateInstance(Postwick2::CLSID_cAppMessager,
+                                                      Postwick2::IID__cAppMessager, object.put(),
+                                                      &why)) ||
+        !object) {
+        // Not registered or not loadable: the program goes on without messaging.
+        m_failure = why.isEmpty() ? QStringLiteral("no object was made") : why;
+        logOnce(QStringLiteral("Messaging is off: Postwick2.cAppMessager cannot be created: ") +
+                m_failure);
+        return;
+    }
     d = new Impl;
     d->object = object;
     component::Ptr<component::IConnectionPointContainer> container;
@@ -98,6 +109,21 @@ bool AppMessenger::created() const
     return d != nullptr;
 }
 
+QString AppMessenger::failure() const
+{
+    return m_failure;
+}
+
+void AppMessenger::logOnce(const QString &text) const
+{
+    // The login window and the main window each make one: a cause is written once.
+    static QSet<QString> written;
+    if (m_logFolder.isEmpty() || written.contains(m_logFolder + QLatin1Char('\n') + text))
+        return;
+    written.insert(m_logFolder + QLatin1Char('\n') + text);
+    WriteLog(m_logFolder, text);
+}
+
 void AppMessenger::listen(const QString &key)
 {
     if (!d)
@@ -106,6 +132,12 @@ void AppMessenger::listen(const QString &key)
     d->object->put_LogEvents(false);
     d->object->put_ApplicationKey(key);
     d->object->put_Listening(true);
+    // The component serves its window from the user's private messaging folder; where that is
+    // refused nothing reaches this program, so say so. The folder is found as the component
+    // finds it.
+    const QString refusal = winmsg::privateFolderRefusal();
+    if (!refusal.isEmpty())
+        logOnce(QStringLiteral("Messaging is off: ") + refusal);
 }
 
 void AppMessenger::send(const QString &target, const QString &text)

@@ -1,7 +1,8 @@
 #pragma once
 // Keyward's hold on one cAppMessager of Postwick2, created through the component system by its
 // class identifier. When the component cannot be created the program goes on: sends reach no one
-// and no message arrives.
+// and no message arrives. Given a program folder, it says why in that folder's log.txt (once
+// per cause in a process), as it does when the private messaging folder is refused.
 #include <QObject>
 #include <QString>
 
@@ -9,10 +10,12 @@ class AppMessenger : public QObject
 {
     Q_OBJECT
 public:
-    explicit AppMessenger(QObject *parent = nullptr);
+    explicit AppMessenger(QObject *parent = nullptr, const QString &logFolder = QString());
     ~AppMessenger() override;
 
     bool created() const;
+    // Why the component could not be created; empty when it was.
+    QString failure() const;
     // The settings both of Keyward's windows make, in this order: LogEvents False,
     // ApplicationKey `key`, Listening True.
     void listen(const QString &key);
@@ -24,5 +27,9 @@ signals:
 
 private:
     struct Impl;
+    void logOnce(const QString &text) const;
+
     Impl *d = nullptr;
+    QString m_failure;
+    QString m_logFolder;
 };

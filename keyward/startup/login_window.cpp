@@ -191,7 +191,7 @@ Form2::Form2(ProgramContext &context)
     });
 
     // The load.
-    objApp = new AppMessenger(this);
+    objApp = new AppMessenger(this, ctx.programFolder());
     objApp->listen(QStringLiteral("KW"));
     txtuser->setEchoMode(QLineEdit::Normal);
     fillList();

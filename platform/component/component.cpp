@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <cstring>
+
 #include <dlfcn.h>
+#include <elf.h>
 
 namespace component {
 
@@ -19,6 +22,46 @@ const QString NameValue = QStringLiteral("Name");
 QString section(const CLSID &clsid)
 {
     return clsid.toString(QUuid::WithBraces).toUpper();
+}
+
+// Whether the ELF file at `path` needs the address sanitizer's runtime while this process runs
+// without it: loading it would end the process.
+bool needsAbsentSanitizer(const QString &path)
+{
+    if (::dlsym(RTLD_DEFAULT, "__asan_init"))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The dynamic section's needed libraries: names in the dynamic string table.
+    uchar *map = file.map(0, file.size());
+    if (!map || file.size() < qint64(sizeof(Elf64_Ehdr)))
+        return false;
+    const qint64 size = file.size();
+    const auto *eh = reinterpret_cast<const Elf64_Ehdr *>(map);
+    if (std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh->e_shoff == 0 || eh->e_shentsize != sizeof(Elf64_Shdr) ||
+        qint64(eh->e_shoff) + qint64(eh->e_shnum) * qint64(sizeof(Elf64_Shdr)) > size)
+        return false;
+    const auto *sh = reinterpret_cast<const Elf64_Shdr *>(map + eh->e_shoff);
+    for (int i = 0; i < eh->e_shnum; ++i) {
+        if (sh[i].sh_type != SHT_DYNAMIC || sh[i].sh_link >= eh->e_shnum)
+            continue;
+        const Elf64_Shdr &dyn = sh[i];
+        const Elf64_Shdr &str = sh[dyn.sh_link];
+        if (qint64(dyn.sh_offset + dyn.sh_size) > size || qint64(str.sh_offset + str.sh_size) > size)
+            return false;
+        const auto *d = reinterpret_cast<const Elf64_Dyn *>(map + dyn.sh_offset);
+        for (size_t k = 0; k < dyn.sh_size / sizeof(Elf64_Dyn) && d[k].d_tag != DT_NULL; ++k) {
+            if (d[k].d_tag != DT_NEEDED || d[k].d_un.d_val >= str.sh_size)
+                continue;
+            const char *name = reinterpret_cast<const char *>(map + str.sh_offset + d[k].d_un.d_val);
+            const size_t room = size_t(str.sh_size - d[k].d_un.d_val);
+            if (std::strncmp(name, "libasan.so", qMin<size_t>(room, 10)) == 0 && room > 10)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -54,29 +97,56 @@ QString classLibrary(const CLSID &clsid)
 
 HRESULT CoCreateInstance(const CLSID &clsid, const IID &iid, void **object)
 {
+    return CoCreateInstance(clsid, iid, object, nullptr);
+}
+
+HRESULT CoCreateInstance(const CLSID &clsid, const IID &iid, void **object, QString *why)
+{
+    auto fail = [why](HRESULT hr, const QString &text) {
+        if (why)
+            *why = text;
+        return hr;
+    };
     if (!object)
-        return E_POINTER;
+        return fail(E_POINTER, QStringLiteral("no place for the object"));
     *object = nullptr;
     const QString path = classLibrary(clsid);
     if (path.isEmpty())
-        return REGDB_E_CLASSNOTREG;
+        return fail(REGDB_E_CLASSNOTREG, QStringLiteral("the class %1 is not registered")
+                                             .arg(clsid.toString(QUuid::WithBraces).toUpper()));
+    if (!QFileInfo(path).isFile())
+        return fail(CO_E_DLLNOTFOUND, QStringLiteral("its library %1 does not exist").arg(path));
+    if (needsAbsentSanitizer(path))
+        return fail(CO_E_DLLNOTFOUND,
+                    QStringLiteral("its library %1 cannot be loaded: it is built with the address "
+                                   "sanitizer and this program is not")
+                        .arg(path));
     // The library stays loaded for the rest of the process: objects and their code outlive
     // this call, as do the library's timers and windows.
     QLibrary library(path);
     if (!library.load())
-        return CO_E_DLLNOTFOUND;
+        return fail(CO_E_DLLNOTFOUND, QStringLiteral("its library %1 cannot be loaded: %2")
+                                          .arg(path, library.errorString()));
     auto getClassObject =
         reinterpret_cast<DllGetClassObjectFn>(library.resolve("DllGetClassObject"));
     if (!getClassObject)
-        return CO_E_ERRORINDLL;
+        return fail(CO_E_ERRORINDLL,
+                    QStringLiteral("its library %1 does not export DllGetClassObject").arg(path));
     IClassFactory *factory = nullptr;
     HRESULT hr = getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void **>(&factory));
     if (FAILED(hr) || !factory)
-        return FAILED(hr) ? hr : CLASS_E_CLASSNOTAVAILABLE;
+        return fail(FAILED(hr) ? hr : CLASS_E_CLASSNOTAVAILABLE,
+                    QStringLiteral("its library %1 has no factory for it (0x%2)")
+                        .arg(path)
+                        .arg(quint32(FAILED(hr) ? hr : CLASS_E_CLASSNOTAVAILABLE), 8, 16,
+                             QLatin1Char('0')));
     hr = factory->CreateInstance(nullptr, iid, object);
     factory->Release();
-    if (FAILED(hr))
+    if (FAILED(hr)) {
         *object = nullptr;
+        return fail(hr, QStringLiteral("its factory refused to make it (0x%1)")
+                            .arg(quint32(hr), 8, 16, QLatin1Char('0')));
+    }
     return hr;
 }
 

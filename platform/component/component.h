@@ -146,6 +146,11 @@ QString classLibrary(const CLSID &clsid);
 // table, CO_E_DLLNOTFOUND when its library cannot be loaded, CO_E_ERRORINDLL when the library
 // lacks the export. *object is null on every failure.
 HRESULT CoCreateInstance(const CLSID &clsid, const IID &iid, void **object);
+// The same; on failure `why` receives a short text of the cause (not registered, the library
+// file missing, not loadable and the loader's reason, no factory export, the factory's refusal).
+// A library built with the address sanitizer is not loaded into a program without it (the
+// sanitizer would end the program at the load): it counts as not loadable.
+HRESULT CoCreateInstance(const CLSID &clsid, const IID &iid, void **object, QString *why);
 
 // Loads a library and calls its DllRegisterServer or DllUnregisterServer.
 HRESULT registerServer(const QString &libraryPath, bool unregister = false,

@@ -1,5 +1,6 @@
 #include "platform/winmsg/winmsg.h"
 
+#include "platform/registry/registry.h"
 #include "platform/winmsg/wire.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 
 #include <cerrno>
@@ -160,13 +163,32 @@ bool peerIsThisUser(int fd)
            size == sizeof cred && cred.uid == ::geteuid();
 }
 
-bool ensurePrivateFolder(QString &folder)
+// Makes the private folder when missing and checks it; `why` names a refusal.
+bool preparePrivateFolder(QString &folder, QString *why)
 {
     folder = privateFolderPath();
     const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        *why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
-    return checkPrivateFolder(folder, uint(::geteuid()));
+    }
+    return checkPrivateFolder(folder, uint(::geteuid()), why);
+}
+
+bool ensurePrivateFolder(QString &folder)
+{
+    QString why;
+    if (preparePrivateFolder(folder, &why))
+        return true;
+    // Once per folder and cause: a refused folder is retried at every window and send.
+    static QSet<QString> told;
+    const QString text = folder + QStringLiteral(": ") + why;
+    if (!told.contains(text)) {
+        told.insert(text);
+        qWarning("winmsg: the private messaging folder %s is refused: %s",
+                 qPrintable(folder), qPrintable(why));
+    }
+    return false;
 }
 
 bool State::allocateSlot()
@@ -782,18 +804,83 @@ bool KillTimer(HWND hwnd, quintptr idEvent)
     return true;
 }
 
+namespace {
+
+// A socket's name must fit the system's 108 bytes with its NUL: the folder, "/s" and a slot of
+// up to seven digits.
+constexpr qsizetype MaxFolderBytes = 108 - 1 - qsizetype(sizeof("/s2097151") - 1);
+
+// Whether the runtime folder is the user's own and nobody else can make entries in it.
+bool runtimeFolderIsPrivate(const QString &runtime)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(runtime).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 0022) == 0;
+}
+
+// The user's random part of the /tmp folder's name, made at first use and kept in the user's
+// settings; empty when the settings cannot hold it.
+QString folderSecret()
+{
+    const QString app = QStringLiteral("Messaging");
+    const QString section = QStringLiteral("Folder");
+    const QString key = QStringLiteral("Key");
+    QString secret = registry::GetSetting(app, section, key);
+    if (!secret.isEmpty())
+        return secret;
+    const QString store = registry::storeFolder();
+    if (!QDir().mkpath(store))
+        return QString();
+    // Two processes starting together must agree on one.
+    QLockFile lock(store + QStringLiteral("/Messaging.lock"));
+    if (!lock.tryLock(10000))
+        return QString();
+    secret = registry::GetSetting(app, section, key);
+    if (!secret.isEmpty())
+        return secret;
+    QByteArray random(16, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(random.begin(), random.end());
+    try {
+        registry::SaveSetting(app, section, key, QString::fromLatin1(random.toHex()));
+    } catch (const registry::Error &) {
+        return QString();
+    }
+    return registry::GetSetting(app, section, key);
+}
+
+} // namespace
+
 QString privateFolderPath()
 {
-    // Socket names must stay under the system's 108 bytes wherever the session's runtime
-    // folder lies, so the folder is a short name in /tmp, one per user and runtime folder.
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     runtime = QDir::isAbsolutePath(runtime) ? QDir::cleanPath(runtime) : QString();
-    const QByteArray key =
-        QCryptographicHash::hash(QFile::encodeName(runtime), QCryptographicHash::Sha256)
-            .toHex()
-            .left(12);
+    // The user's own runtime folder, where no other user can take the name first.
+    if (!runtime.isEmpty() && runtimeFolderIsPrivate(runtime)) {
+        const QString folder = runtime + QStringLiteral("/keyward-msg");
+        if (QFile::encodeName(folder).size() <= MaxFolderBytes)
+            return folder;
+    }
+    // Otherwise a short name in /tmp, one per user and runtime folder, that holds the user's
+    // secret so nobody else can compute it and take it first. Without a secret the name is the
+    // runtime folder's hash alone (a folder taken by another user is then refused and logged).
+    const QString secret = folderSecret();
+    QByteArray input = QFile::encodeName(runtime);
+    if (!secret.isEmpty())
+        input = secret.toLatin1() + '\n' + input;
+    const QByteArray key = QCryptographicHash::hash(input, QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(secret.isEmpty() ? 12 : 24);
     return QStringLiteral("/tmp/kw-msg-") + QString::number(::geteuid()) + QLatin1Char('-') +
            QString::fromLatin1(key);
+}
+
+QString privateFolderRefusal()
+{
+    QString folder;
+    QString why;
+    if (preparePrivateFolder(folder, &why))
+        return QString();
+    return QStringLiteral("the private messaging folder %1 is refused: %2").arg(folder, why);
 }
 
 bool checkPrivateFolder(const QString &path, uint uid, QString *why)

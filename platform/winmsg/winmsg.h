@@ -78,10 +78,15 @@ void SetLastError(quint32 code);
 quintptr SetTimer(HWND hwnd, quintptr idEvent, quint32 elapseMs, TIMERPROC proc);
 bool KillTimer(HWND hwnd, quintptr idEvent);
 
-// The private folder the sockets live in: /tmp/kw-msg-<uid>-<key>, the key derived from
-// $XDG_RUNTIME_DIR, so every socket name stays short wherever that folder, the program or its
-// settings lie. Created with mode 0700 when missing.
+// The private folder the sockets live in: $XDG_RUNTIME_DIR/keyward-msg when the runtime folder
+// is the user's own, not writable by others, and short enough for socket names; otherwise
+// /tmp/kw-msg-<uid>-<key>, the key derived from a random secret kept in the user's settings
+// (made at first use) and the runtime folder, so no other user can compute the name and take
+// it first. Created with mode 0700 when missing (at first use, not here).
 QString privateFolderPath();
+// Makes the private folder when missing and checks it: empty when it can be used, else a text
+// that names the folder and the cause of its refusal (which the layer also warns of once).
+QString privateFolderRefusal();
 // Whether `path` is a real folder (not a link) owned by `uid`; a folder of that owner with
 // wider rights is narrowed to 0700 first. `why` receives the reason of a refusal.
 bool checkPrivateFolder(const QString &path, uint uid, QString *why = nullptr);

@@ -3,16 +3,21 @@
 #include "keyward/main_window/prox_plugin.h"
 #include "keyward/startup/app_messenger.h"
 #include "keyward/startup/executable_name.h"
+#include "messaging/postwick2.h"
+#include "platform/component/component.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"
 #include "tests/support/postwick2.h"
 #include "tests/support/program_folder.h"
 
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 class tst_app_messenger : public QObject
 {
@@ -39,6 +44,78 @@ private slots:
         QCOMPARE(spy.count(), 0);
         QCOMPARE(registry::GetSetting("AppMessage", "Handles", "KW", "none"),
                  QStringLiteral("none"));
+    }
+
+    // Without a messaging object the program goes on and its log says why, once.
+    void whyItCannotBeCreatedIsLogged_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no class registered") << "" << "is not registered";
+        QTest::newRow("the file missing") << "gone/Postwick2.so" << "does not exist";
+        QTest::newRow("not loadable") << "plain.so" << "cannot be loaded";
+    }
+    void whyItCannotBeCreatedIsLogged()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, why);
+        TestProgramFolder folder;
+        auto unregister = qScopeGuard([] {
+            component::unregisterClass(Postwick2::CLSID_cAppMessager);
+        });
+        if (!library.isEmpty()) {
+            const QString file = folder.file(library);
+            if (library == "plain.so") {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("not a library\n");
+            }
+            QCOMPARE(component::registerClass(Postwick2::CLSID_cAppMessager, file, "x"),
+                     component::S_OK);
+        }
+        {
+            // As the login window and then the main window make theirs.
+            AppMessenger login(nullptr, folder.path());
+            QVERIFY(!login.created());
+            QVERIFY2(login.failure().contains(why), qPrintable(login.failure()));
+            login.listen(QStringLiteral("KW"));
+            AppMessenger main(nullptr, folder.path());
+            QVERIFY(!main.created());
+        }
+        QFile log(folder.file("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains("]  Messaging is off: Postwick2.cAppMessager cannot be created: ") &&
+                     lines[0].contains(why),
+                 qPrintable(lines[0]));
+        if (!library.isEmpty())
+            QVERIFY(lines[0].contains(folder.file(library)));
+    }
+
+    // A private messaging folder that cannot be used is logged as the reason messaging is off.
+    void aRefusedFolderIsLogged()
+    {
+        QVERIFY(registerPostwick2ForTests());
+        TestProgramFolder folder;
+        QTemporaryDir runtime;
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", saved); });
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString messaging = winmsg::privateFolderPath();
+        QVERIFY(QFile::link(folder.path(), messaging));
+        {
+            AppMessenger m(nullptr, folder.path());
+            QVERIFY(m.created());
+            m.listen(QStringLiteral("KW"));
+        }
+        QFile log(folder.file("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QVERIFY2(text.contains("Messaging is off: the private messaging folder " + messaging +
+                               " is refused: not a folder"),
+                 qPrintable(text));
+        QVERIFY(unregisterPostwick2ForTests());
     }
 
     void loginAndMainWindowObjects()
@@ -137,6 +214,18 @@ private slots:
     {
         QVERIFY(registerPostwick2ForTests());
         TestProgramFolder folder;
+        // Another user made the folder name any local user can compute first: it stops nothing.
+        const QString guessable =
+            "/tmp/kw-msg-" + QString::number(::geteuid()) + "-" +
+            QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(
+                                         qEnvironmentVariable("XDG_RUNTIME_DIR"))),
+                                     QCryptographicHash::Sha256)
+                .toHex()
+                .left(12);
+        QDir(guessable).removeRecursively();
+        QFile::remove(guessable);
+        QVERIFY(QFile::link(folder.path(), guessable));
+        auto untake = qScopeGuard([&] { QFile::remove(guessable); });
         QVERIFY(!prox::start(folder.path())); // not installed: nothing started
         QVERIFY(!installFakeProxPlugin(folder.path()).isEmpty());
 

@@ -201,6 +201,13 @@ private slots:
 
         const QByteArray ownPath =
             QFile::encodeName(folder + "/s" + QString::number(quint32(own) >> 10));
+        // The folder (and the runtime folder it may lie in) opened so far that the other user
+        // reaches the socket: only the peer check is left to refuse it.
+        const QByteArray parentName = QFile::encodeName(QFileInfo(folder).path());
+        struct stat parentStat;
+        QCOMPARE(::stat(parentName.constData(), &parentStat), 0);
+        if (parentName != "/tmp")
+            QCOMPARE(::chmod(parentName.constData(), 0711), 0);
         QCOMPARE(::chmod(folderName.constData(), 0711), 0);
         QCOMPARE(::chmod(ownPath.constData(), 0777), 0);
         wire::Request r;
@@ -234,6 +241,8 @@ private slots:
             QTest::qWait(20);
         ::chmod(folderName.constData(), 0700);
         ::chmod(ownPath.constData(), 0700);
+        if (parentName != "/tmp")
+            ::chmod(parentName.constData(), parentStat.st_mode & 07777);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
         char text[16];

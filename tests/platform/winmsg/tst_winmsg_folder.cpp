@@ -1,20 +1,77 @@
 // The private folder at first use: its sockets stay short however deep the runtime folder lies;
-// one owned by another user is refused (no windows, no sends), and the layer works again once
-// the folder is its own.
+// one owned by another user is refused (no windows, no sends, a warning), and the layer works
+// again once the folder is its own; a name that another user takes first stops nothing.
 #include "platform/winmsg/winmsg.h"
 
+#include <QCryptographicHash>
 #include <QLocalSocket>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The name the /tmp folder had when it came from the runtime folder alone: any local user can
+// compute it and take it first.
+QString guessableName(const QString &runtime)
+{
+    return "/tmp/kw-msg-" + QString::number(::geteuid()) + "-" +
+           QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(runtime)),
+                                    QCryptographicHash::Sha256)
+               .toHex()
+               .left(12);
+}
+
+QString deepen(QString path)
+{
+    while (path.size() < 160)
+        path += "/a-rather-deep-folder";
+    return path;
+}
+
+} // namespace
+
 class tst_winmsg_folder : public QObject
 {
     Q_OBJECT
+    QTemporaryDir m_config;
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
+    // First, while this process serves nothing: a refused folder gives no window, and says
+    // which folder and why, once.
+    void aRefusalIsTold()
+    {
+        QTemporaryDir base;
+        const QString runtime = base.filePath("run");
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ExeOwner));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const QString folder = winmsg::privateFolderPath();
+        QCOMPARE(folder, runtime + "/keyward-msg");
+        QVERIFY(QFile::link(base.path(), folder));
+        const QString refusal = winmsg::privateFolderRefusal();
+        QVERIFY2(refusal.contains(folder) && refusal.contains("not a folder"),
+                 qPrintable(refusal));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("private messaging folder .* refused: not a folder"));
+        QCOMPARE(winmsg::CreateWindow("STATIC", "x"), winmsg::HWND(0));
+        QCOMPARE(winmsg::GetLastError(), winmsg::ERROR_PRIVATE_FOLDER);
+        QCOMPARE(winmsg::CreateWindow("STATIC", "x"), winmsg::HWND(0)); // no second warning
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(winmsg::privateFolderRefusal().isEmpty());
+    }
+
     void deepRuntimeFolderAndForeignOwner()
     {
         QTemporaryDir base;
@@ -53,6 +110,67 @@ private slots:
         peer.connectToServer(folder + "/s" + QString::number(quint32(h) >> 10));
         QVERIFY(peer.waitForConnected(5000));
         winmsg::DestroyWindow(h);
+    }
+
+    // Another user who makes the computable name first (a file, a link to a folder of theirs,
+    // a folder of theirs) switches nothing off: the user's runtime folder is used where it is
+    // the user's own and short enough, otherwise a name holding the user's secret.
+    void aNameTakenFirstStopsNothing_data()
+    {
+        QTest::addColumn<QString>("runtimeFolder");
+        QTest::addColumn<QString>("taken");
+        for (const char *where : {"private", "shared", "deep"})
+            for (const char *how : {"file", "link", "foreign folder"})
+                QTest::addRow("%s runtime folder, %s", where, how) << where << how;
+    }
+    void aNameTakenFirstStopsNothing()
+    {
+        QFETCH(QString, runtimeFolder);
+        QFETCH(QString, taken);
+        if (taken == "foreign folder" && ::geteuid() != 0)
+            QSKIP("needs another user (root)");
+        QTemporaryDir base;
+        QString runtime = base.filePath("run");
+        if (runtimeFolder == "deep")
+            runtime = deepen(runtime);
+        QVERIFY(QDir().mkpath(runtime));
+        // A shared one (others may write in it) is never used for the sockets.
+        QVERIFY(QFile::setPermissions(runtime, runtimeFolder == "shared"
+                                                   ? QFile::Permissions(0x7777)
+                                                   : QFile::Permissions(0x7700)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+        const QString guessable = guessableName(runtime);
+        const QByteArray native = QFile::encodeName(guessable);
+        auto cleanup = qScopeGuard([&] {
+            ::unlink(native.constData());
+            ::rmdir(native.constData());
+        });
+        QVERIFY(!QFileInfo::exists(guessable) || QDir(guessable).removeRecursively());
+        if (taken == "file") {
+            QFile f(guessable);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (taken == "link") {
+            QVERIFY(QFile::link(base.path(), guessable));
+        } else {
+            QCOMPARE(::mkdir(native.constData(), 0755), 0);
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        }
+
+        const QString folder = winmsg::privateFolderPath();
+        QVERIFY(folder != guessable);
+        QCOMPARE(winmsg::privateFolderPath(), folder); // the same at every ask
+        QVERIFY2(QFile::encodeName(folder).size() + 9 < 108, qPrintable(folder));
+        QCOMPARE(folder.startsWith(runtime), runtimeFolder == "private");
+        const QString refusal = winmsg::privateFolderRefusal();
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+        QVERIFY(S_ISDIR(st.st_mode));
+        QCOMPARE(int(st.st_mode & 0777), 0700);
+        QCOMPARE(uint(st.st_uid), uint(::geteuid()));
+        if (!folder.startsWith(runtime))
+            QDir(folder).removeRecursively();
     }
 };
 
