@@ -309,7 +309,8 @@ void tst_window_layout::disabledTextReads()
     auto *label = new QLabel(QStringLiteral("Disabled label"), &w);
     label->setGeometry(10, 10, 200, 20);
     auto *list = new QListWidget(&w);
-    list->addItems({QStringLiteral("Jane Doe (User 002)"), QStringLiteral("Joe Bloggs (User 003)")});
+    list->addItems(
+        {QStringLiteral("Jane Doe (User 002)"), QStringLiteral("Joe Bloggs (User 003)")});
     list->setGeometry(10, 40, 200, 80);
     auto *box = new QLineEdit(QStringLiteral("Disabled box"), &w);
     box->setGeometry(10, 130, 200, 24);
@@ -360,8 +361,10 @@ void tst_window_layout::windowsCarryTheirPictures()
         QWidget *window;
         const char *name;
         QSize size;
-    } pictures[] = {{&about, "Image1", {32, 32}}, {&about, "Image2", {32, 32}},
-                    {&about, "Image3", {32, 32}}, {&help, "Image1", {16, 16}},
+    } pictures[] = {{&about, "Image1", {32, 32}},
+                    {&about, "Image2", {32, 32}},
+                    {&about, "Image3", {32, 32}},
+                    {&help, "Image1", {16, 16}},
                     {&help, "Image6", {16, 16}}};
     for (const auto &p : pictures) {
         const auto [pixmap, geometry] = pictureOf(*p.window, p.name);
