@@ -71,6 +71,10 @@ void installProgramPalette()
     for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
         pal.setColor(role, face);
     pal.setColor(QPalette::Disabled, QPalette::Base, face);
+    // A disabled box shows no selection: the text a person selected before stays grey on the
+    // face like the rest.
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, face);
+    pal.setColor(QPalette::Disabled, QPalette::HighlightedText, greyText);
     QApplication::setPalette(pal);
 }
 

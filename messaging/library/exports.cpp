@@ -21,8 +21,8 @@ struct VersionNote
     char name[12] = "Postwick2";
     char desc[8] = "1.00";
 };
-[[gnu::used, gnu::section(".note.Postwick2.version"), gnu::aligned(4)]] const VersionNote
-    versionNote;
+[[gnu::used, gnu::section(".note.Postwick2.version"),
+  gnu::aligned(4)]] const VersionNote versionNote;
 
 } // namespace
 

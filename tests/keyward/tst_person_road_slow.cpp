@@ -752,10 +752,10 @@ private slots:
         QVERIFY(click("Main/txtFirstName"));
         QVERIFY(until([&] { return focusName() == "txtFirstName"; }));
         const QList<std::pair<QString, QString>> boxes = {
-            {"txtFirstName", "Grace"},      {"txtLastName", "Hopper"},
-            {"txtMiddleName", "Brewster"},  {"txtPhone", "0123 999"},
-            {"txtfax", "0123 998"},         {"txtemail", "grace@example.org"},
-            {"txtNotes", "By keys alone"},  {"user_numbers", "077"},
+            {"txtFirstName", "Grace"},     {"txtLastName", "Hopper"},
+            {"txtMiddleName", "Brewster"}, {"txtPhone", "0123 999"},
+            {"txtfax", "0123 998"},        {"txtemail", "grace@example.org"},
+            {"txtNotes", "By keys alone"}, {"user_numbers", "077"},
             {"user_code", "975310"},
         };
         for (const auto &[box, text] : boxes) {

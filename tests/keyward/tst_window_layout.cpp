@@ -151,6 +151,7 @@ void tst_window_layout::keywardWindows()
         // A viewed record: its boxes are disabled and must read.
         main.txtFirstName->setText(QStringLiteral("Administrator"));
         main.txtLastName->setText(QStringLiteral("Keyward"));
+        main.txtemail->setText(QStringLiteral("ada@example.org"));
         main.user_code->setText(QStringLiteral("1234"));
         main.txtNotes->setPlainText(QStringLiteral("Front door only"));
         setUserNumbersText(*main.user_numbers, QStringLiteral("199"));
@@ -307,11 +308,23 @@ void tst_window_layout::disabledTextReads()
     auto *label = new QLabel(QStringLiteral("Disabled label"), &w);
     label->setGeometry(10, 10, 200, 20);
     auto *list = new QListWidget(&w);
-    list->addItems({QStringLiteral("Jane Doe (User 002)"), QStringLiteral("Joe Bloggs (User 003)")});
+    list->addItems(
+        {QStringLiteral("Jane Doe (User 002)"), QStringLiteral("Joe Bloggs (User 003)")});
     list->setGeometry(10, 40, 200, 80);
     auto *box = new QLineEdit(QStringLiteral("Disabled box"), &w);
     box->setGeometry(10, 130, 200, 24);
+    auto *selected = new QLineEdit(QStringLiteral("Selected before"), &w);
+    selected->setGeometry(10, 160, 200, 24);
+    selected->selectAll();
     w.setEnabled(false);
+    // A selection left in a disabled box draws like the rest of its text.
+    const QImage drawn = selected->grab().toImage();
+    QRgb darkest = 0xFFFFFFFF;
+    for (int y = 3; y < drawn.height() - 3; ++y)
+        for (int x = 3; x < drawn.width() - 3; ++x)
+            if (qGray(drawn.pixel(x, y)) < qGray(darkest))
+                darkest = drawn.pixel(x, y);
+    QCOMPARE(darkest & 0xFFFFFF, grey & 0xFFFFFF);
     const QStringList faults = layout::lowContrast(&w);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     // The check itself sees a text that does not read.
@@ -347,8 +360,10 @@ void tst_window_layout::windowsCarryTheirPictures()
         QWidget *window;
         const char *name;
         QSize size;
-    } pictures[] = {{&about, "Image1", {32, 32}}, {&about, "Image2", {32, 32}},
-                    {&about, "Image3", {32, 32}}, {&help, "Image1", {16, 16}},
+    } pictures[] = {{&about, "Image1", {32, 32}},
+                    {&about, "Image2", {32, 32}},
+                    {&about, "Image3", {32, 32}},
+                    {&help, "Image1", {16, 16}},
                     {&help, "Image6", {16, 16}}};
     for (const auto &p : pictures) {
         const auto [pixmap, geometry] = pictureOf(*p.window, p.name);
