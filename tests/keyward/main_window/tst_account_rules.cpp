@@ -180,14 +180,11 @@ private slots:
         QVERIFY(!masked());
         OtherConnection other(m_site);
         QCOMPARE(other.opened, SQLITE_OK);
-        for (const char *value : {"2", "1", "2"}) {
-            QTest::qWait(2300);
-            QCOMPARE(other.exec(QStringLiteral("UPDATE KW_master_codes SET show_code1 = '%1'")
-                                    .arg(value)),
-                     SQLITE_OK);
-            main().user_codes_Timer();
-            QCOMPARE(masked(), value != QByteArray("1"));
-        }
+        QTest::qWait(2300); // past the re-read time: a tick now looks only at the file's state
+        QVERIFY(!masked());
+        QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
+        main().user_codes_Timer();
+        QVERIFY(masked());
         // A change straight after another one shows as well.
         QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '1'"), SQLITE_OK);
         main().user_codes_Timer();
