@@ -1,4 +1,4 @@
-// A big site: 10000 people in the site file, the real main window shown and connected to the
+// A big site: 10000 people (or as many as asked) in the site file, the real main window shown and connected to the
 // fake panel. Times "Show All" (ticked again after the unfiltered listing), each key of a 9-key
 // last-name search, and one save of an edited person (the saving window's own ticks included),
 // and prints min / median / max of each over the runs, and the peak resident memory.
@@ -64,6 +64,12 @@ struct Figure
 {
     const char *name;
     QList<double> ms;
+    double median() const
+    {
+        QList<double> s = ms;
+        std::sort(s.begin(), s.end());
+        return s[s.size() / 2];
+    }
     void print(const char *target) const
     {
         QList<double> s = ms;
@@ -126,14 +132,19 @@ int main(int argc, char **argv)
         save.ms << timed([&] { road.save(); });
         QTest::qWait(50);
     }
-    showAll.print("<= 80 ms");
+    showAll.print("<= 40 ms at 10000 people");
     everyone.print("-");
-    key.print("<= 50 ms");
+    key.print("<= 30 ms at 10000 people");
     search.print("-");
     save.print("<= 1100 ms");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    std::printf("peak resident memory: %.1f MB (target <= 80 MB)\n", u.ru_maxrss / 1024.0);
+    std::printf("peak resident memory: %.1f MB (target <= 100 MB at 50000 people)\n",
+                u.ru_maxrss / 1024.0);
     std::printf("messages shown: %lld\n", qlonglong(hand.shown.size()));
+    // For the script that compares the sizes: people, medians of Show All, one key, one save
+    // (ms), peak memory (MB).
+    std::printf("summary %d %.2f %.2f %.2f %.1f\n", people, showAll.median(), key.median(),
+                save.median(), u.ru_maxrss / 1024.0);
     return 0;
 }

@@ -21,11 +21,11 @@ bench_build() {
   "$build/program/regsvr" /s "$build/program/Postwick2.so"
 }
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display (KEYWARD_BENCH_DISPLAY, a number, picks it) and exports DISPLAY.
 xvfb_pid=""
 bench_start_x() {
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  local n=${KEYWARD_BENCH_DISPLAY:-90}
+  [ -n "${KEYWARD_BENCH_DISPLAY:-}" ] || while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done

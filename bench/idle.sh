@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Idle cost of Keyward logged in and connected to a fake panel, beside a bare Qt program with
-# the same window size and timers in the same period, offscreen and then on Xvfb.
-# Usage: bash bench/idle.sh [seconds [user records]]   (default 20 s, no user records)
+# the same window size and timers (empty handlers) in the same period, offscreen and then on
+# Xvfb: the median CPU ratio over the rounds, the share of a core, and the read/write system
+# calls and wake-ups per second of both. Targets: <= 1.10x median, <= 0.5 % of a core.
+# Usage: bash bench/idle.sh [seconds [user records [rounds]]]   (default 10 s, none, 5 rounds)
 source "$(dirname "$0")/common.sh"
 bench_build idle_bench
 echo "== offscreen"
-QT_QPA_PLATFORM=offscreen "$build/bench/idle_bench" "${1:-20}" "${2:-0}" || true
+QT_QPA_PLATFORM=offscreen "$build/bench/idle_bench" "${1:-10}" "${2:-0}" "${3:-5}" || true
 bench_start_x
 echo "== Xvfb"
-QT_QPA_PLATFORM=xcb "$build/bench/idle_bench" "${1:-20}" "${2:-0}"
+QT_QPA_PLATFORM=xcb "$build/bench/idle_bench" "${1:-10}" "${2:-0}" "${3:-5}"

@@ -6,7 +6,9 @@
 // Keyward's does; the ratio of the
 // two CPU times is printed beside. The panel and the reference run in processes of their own,
 // started without QProcess, so that the measured process holds only what Keyward itself holds.
-// Usage: idle_bench [seconds [users]]   (default 20 s, no users)
+// Each of several rounds compares the two; the median ratio is the figure. The read and write
+// system calls of both (the kernel's count) and their wake-ups are printed beside.
+// Usage: idle_bench [seconds [users [rounds]]]   (default 10 s, no users, 5 rounds)
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/startup/login_window.h"
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <spawn.h>
@@ -45,6 +48,27 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Read and write system calls so far (the kernel's count in /proc/self/io).
+long long systemCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    long long n = 0;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:") || line.startsWith("syscw:"))
+            n += line.mid(6).trimmed().toLongLong();
+    return n;
+}
+
+// Voluntary context switches so far: how often the process slept and woke.
+long long wakeUps()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
 }
 
 long peakRssKb()
@@ -165,8 +189,12 @@ int bare(int ms, QSize size, const QStringList &intervals, const QString &boxTex
     }
     idle(300);
     const double cpu0 = cpuSeconds();
+    const long long calls0 = systemCalls(), wakes0 = wakeUps();
     idle(ms);
-    writeFile(result, QByteArray::number(cpuSeconds() - cpu0, 'f', 6));
+    const double cpu = cpuSeconds() - cpu0;
+    writeFile(result, QByteArray::number(cpu, 'f', 6) + ' ' +
+                          QByteArray::number(systemCalls() - calls0) + ' ' +
+                          QByteArray::number(wakeUps() - wakes0));
     return 0;
 }
 
@@ -191,8 +219,9 @@ int main(int argc, char **argv)
     if (args.size() > 2 && args[1] == QLatin1String("--panel"))
         return panelProcess(args[2]);
     app.setQuitOnLastWindowClosed(false);
-    const int seconds = args.size() > 1 ? args[1].toInt() : 20;
+    const int seconds = args.size() > 1 ? args[1].toInt() : 10;
     const int users = args.size() > 2 ? args[2].toInt() : 0;
+    const int rounds = std::max(1, args.size() > 3 ? args[3].toInt() : 5);
 
     QTemporaryDir folder;
     const QString portFile = QDir(folder.path()).filePath(QStringLiteral("panel.port"));
@@ -252,59 +281,80 @@ int main(int argc, char **argv)
     ctx.main->endProgram = [] {};
     idle(1000); // let the load's own work settle
 
-    // The bare reference starts now and idles through the same period.
+    // Each round a bare reference starts and idles through the same period as Keyward.
     const QStringList timers = runningTimers();
     const QString box = describeBox(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
     const QString resultFile = QDir(folder.path()).filePath(QStringLiteral("bare.result"));
-    const pid_t reference =
-        startSelf({QStringLiteral("--bare"), QString::number(seconds * 1000),
-                   QStringLiteral("%1x%2").arg(ctx.main->width()).arg(ctx.main->height()),
-                   timers.join(','), box, resultFile});
-    idle(300); // as the reference settles
+    QList<double> ratios;
+    double cpuSum = 0, bareSum = 0, elapsedSum = 0;
+    long long callsSum = 0, bareCallsSum = 0, wakesSum = 0, bareWakesSum = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QFile::remove(resultFile);
+        const pid_t reference =
+            startSelf({QStringLiteral("--bare"), QString::number(seconds * 1000),
+                       QStringLiteral("%1x%2").arg(ctx.main->width()).arg(ctx.main->height()),
+                       timers.join(','), box, resultFile});
+        idle(300); // as the reference settles
 
-    const double cpu0 = cpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    idle(seconds * 1000);
-    const double cpu = cpuSeconds() - cpu0;
-    const double elapsed = double(wall.elapsed()) / 1000.0;
-    const double bareCpu = waitForFile(resultFile, 30000).toDouble();
-    ::waitpid(reference, nullptr, 0);
+        const double cpu0 = cpuSeconds();
+        const long long calls0 = systemCalls(), wakes0 = wakeUps();
+        QElapsedTimer wall;
+        wall.start();
+        idle(seconds * 1000);
+        const double cpu = cpuSeconds() - cpu0;
+        const long long calls = systemCalls() - calls0, wakes = wakeUps() - wakes0;
+        const double elapsed = double(wall.elapsed()) / 1000.0;
+        const QList<QByteArray> bare = waitForFile(resultFile, 30000).split(' ');
+        ::waitpid(reference, nullptr, 0);
+        const double bareCpu = bare.value(0).toDouble();
+        const double ratio = bareCpu > 0 ? cpu / bareCpu : 0.0;
+        ratios << ratio;
+        cpuSum += cpu;
+        bareSum += bareCpu;
+        elapsedSum += elapsed;
+        callsSum += calls;
+        wakesSum += wakes;
+        bareCallsSum += bare.value(1).toLongLong();
+        bareWakesSum += bare.value(2).toLongLong();
+        std::printf("round %d: Keyward %.3f s, bare %.3f s of cpu: %.2fx; read/write system "
+                    "calls %lld / %lld\n",
+                    round + 1, cpu, bareCpu, ratio, calls, bare.value(1).toLongLong());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double medianRatio = ratios[ratios.size() / 2];
 
-    // What a reopen of the site file and the account-rule tick's query cost now, as the 100 ms
-    // timer runs them.
+    // What the account-rule tick costs while the site file stays as it is.
     QElapsedTimer t;
     t.start();
-    constexpr int reopens = 1000;
-    for (int i = 0; i < reopens; ++i) {
-        dao::Recordset r =
-            dao::Workspace::first()
-                .OpenDatabase(ctx.main->database_path, ctx.databasePassword())
-                .OpenRecordset(
-                    QStringLiteral("SELECT show_code1 FROM KW_master_codes ORDER BY rowid LIMIT 1"),
-                    {});
-        r.MoveFirst();
-        r.Text(QStringLiteral("show_code1"));
-    }
-    const double reopenUs = double(t.nsecsElapsed()) / 1000.0 / reopens;
+    constexpr int ticks = 1000;
+    for (int i = 0; i < ticks; ++i)
+        ctx.main->user_codes_Timer();
+    const double tickUs = double(t.nsecsElapsed()) / 1000.0 / ticks;
 
     const bool online = ctx.main->Winsock1->isConnected();
-    const double share = 100.0 * cpu / elapsed;
+    const double share = 100.0 * cpuSum / elapsedSum;
     const long rssKb = peakRssKb();
     std::printf("user records: %d\n", users);
     std::printf("running timers (ms): %s; focus in a text box: %s\n", qPrintable(timers.join(' ')),
                 qPrintable(box));
-    std::printf("idle %.1f s: cpu %.3f s = %.2f%% of one core (target <= 1%%)\n", elapsed, cpu,
-                share);
-    std::printf("bare Qt reference, same window size and timers: cpu %.3f s = %.2f%% of one core\n",
-                bareCpu, 100.0 * bareCpu / elapsed);
-    std::printf("Keyward / bare Qt: %.2fx (target <= 1.1x)\n", bareCpu > 0 ? cpu / bareCpu : 0.0);
+    std::printf("idle %d x %.1f s: cpu %.3f s = %.3f%% of one core (target <= 0.5%%)\n", rounds,
+                elapsedSum / rounds, cpuSum, share);
+    std::printf("bare Qt reference, same window size and timers: cpu %.3f s = %.3f%% of one "
+                "core\n",
+                bareSum, 100.0 * bareSum / elapsedSum);
+    std::printf("Keyward / bare Qt: median %.2fx, min %.2fx, max %.2fx over %d rounds "
+                "(target <= 1.10x median)\n",
+                medianRatio, ratios.first(), ratios.last(), rounds);
+    std::printf("read/write system calls per second: Keyward %.1f, bare Qt %.1f\n",
+                double(callsSum) / elapsedSum, double(bareCallsSum) / elapsedSum);
+    std::printf("wake-ups (voluntary context switches) per second: Keyward %.1f, bare Qt %.1f\n",
+                double(wakesSum) / elapsedSum, double(bareWakesSum) / elapsedSum);
     std::printf("peak resident memory: %.1f MB (target < 80 MB)\n", double(rssKb) / 1024.0);
-    std::printf("site file reopen with the account-rule query: %.1f us\n", reopenUs);
+    std::printf("account-rule tick, site file unchanged: %.1f us\n", tickUs);
     std::printf("still connected: %s\n", online ? "yes" : "no");
     ::kill(panel, SIGTERM);
     ::waitpid(panel, nullptr, 0);
     delete ctx.login;
     dao::Workspace::first().closeAll();
-    return share <= 1.0 && rssKb < 80 * 1024 && online ? 0 : 2;
+    return share <= 0.5 && medianRatio <= 1.10 && rssKb < 80 * 1024 && online ? 0 : 2;
 }

@@ -15,7 +15,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 
 AccountRights accountRights(const QString &loginType, const std::optional<QString> &showCode1)
 {
@@ -32,22 +38,61 @@ AccountRights accountRights(const QString &loginType, const std::optional<QStrin
     return rights;
 }
 
-void Main::user_codes_Timer()
+std::optional<QString> ShowCodeWatch::current(const QString &path, const QString &password)
 {
-    // Ten times a second for the whole run: the file is opened (the layer reuses its connection
-    // while it is the same file) and the one field of the table's first row read through a
-    // statement kept prepared; no set is built and no text made anew per tick.
     static const QString firstRow =
         QStringLiteral("SELECT show_code1 FROM KW_master_codes ORDER BY rowid LIMIT 1");
-    std::optional<QString> showCode1;
-    step([&] {
-        const std::optional<QVariant> value =
-            dao::Workspace::first()
-                .OpenDatabase(database_path, ctx.databasePassword())
-                .FirstValue(firstRow);
-        if (value)
-            showCode1 = value->toString();
-    });
+    constexpr long long settleNs = 2'000'000'000;
+    const auto ns = [](const timespec &t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
+
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_known = false;
+        m_value.reset();
+        return m_value;
+    }
+    const Stamp stamp{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+    const bool sameFile = path == m_path && password == m_password;
+    if (m_known && sameFile && stamp == m_stamp &&
+        m_readNs - std::max(stamp.mtimeNs, stamp.ctimeNs) >= settleNs)
+        return m_value;
+    std::optional<QString> value;
+    try {
+        const std::optional<QVariant> read =
+            dao::Workspace::first().OpenDatabase(path, password).FirstValueNow(firstRow);
+        if (read)
+            value = read->toString();
+    } catch (const dao::Error &e) {
+        if (e.number() == dao::Locked) {
+            // Another program holds the file: what was read last stays, a later tick reads.
+            m_known = false;
+            if (!sameFile)
+                m_value.reset();
+            m_path = path;
+            m_password = password;
+            return m_value;
+        }
+    }
+    m_known = true;
+    m_path = path;
+    m_password = password;
+    m_stamp = stamp;
+    m_readNs = ns(now);
+    m_value = value;
+    return m_value;
+}
+
+void Main::user_codes_Timer()
+{
+    // Ten times a second for the whole run; an unchanged file costs one stat.
+    if (!showCodeWatch)
+        showCodeWatch = std::make_shared<ShowCodeWatch>();
+    const std::optional<QString> showCode1 =
+        showCodeWatch->current(database_path, ctx.databasePassword());
     const AccountRights rights = accountRights(login_type, showCode1);
     if (rights.settings)
         settings1->setEnabled(*rights.settings);

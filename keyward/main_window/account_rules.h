@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include <sys/types.h>
+
 struct AccountRights
 {
     std::optional<bool> settings;    // the "Settings" item; nullopt leaves it as it is
@@ -14,3 +16,30 @@ struct AccountRights
 // `loginType` compares exactly; `showCode1` is the site's show_code1, nullopt when it could
 // not be read. Only "1" shows codes, and never to a Supervisor or a User.
 AccountRights accountRights(const QString &loginType, const std::optional<QString> &showCode1);
+
+// The site's show_code1 as the 100 ms tick needs it. The file is read only when its identity or
+// state (device, inode, size, modification and change times) changed since the last read, or
+// when that read came less than 2 s after the file's last change (a change within the times'
+// resolution leaves them as they were). The read never waits for another program's lock: then
+// the last value stays and a later tick reads again.
+class ShowCodeWatch
+{
+public:
+    // nullopt when the value cannot be read (no file, no row, a failing file).
+    std::optional<QString> current(const QString &path, const QString &password);
+
+private:
+    struct Stamp
+    {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        long long mtimeNs = 0, ctimeNs = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    bool m_known = false; // m_value is what the file held at m_stamp
+    QString m_path, m_password;
+    Stamp m_stamp;
+    long long m_readNs = 0; // when that read began (the clock of the file times)
+    std::optional<QString> m_value;
+};

@@ -28,6 +28,7 @@ class Pelk_Button;
 class Form4Instance;
 struct PanelReply;
 class ReplyAssembler;
+class ShowCodeWatch;
 
 // Sets a timer's interval: 0 stops it, any other value (re)starts it.
 void setTimerInterval(QTimer *timer, int ms);
@@ -177,6 +178,7 @@ public:
 
     // ---- Account-type rules and the settings windows ----
     void user_codes_Timer();
+    std::shared_ptr<ShowCodeWatch> showCodeWatch; // what that tick read last
     void Timer1_Timer();
     void user_logins_Click();
     void settings1_Click();

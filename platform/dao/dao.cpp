@@ -30,6 +30,8 @@ Error::Error(int number, const QString &description)
 namespace {
 
 constexpr int kMaxText = 50;
+// How long a store or a set waits for another program's lock before it fails.
+constexpr int kBusyWaitMs = 5000;
 
 [[noreturn]] void fail(int number, const QString &text)
 {
@@ -65,9 +67,14 @@ struct Connection
     }
 };
 
+// Set while a read that must not wait runs (its connection's busy time is then zero).
+thread_local bool readingWithoutWait = false;
+
 // Turns an engine failure into the layer's error numbers.
 [[noreturn]] void engineFail(sqlite3 *db, int rc)
 {
+    if (readingWithoutWait && ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED))
+        fail(Locked, QStringLiteral("Could not read; currently locked."));
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     static const QRegularExpression noTable(QStringLiteral("^no such table: (?:\\w+\\.)?(.+)$"));
     if (const auto m = noTable.match(msg); m.hasMatch())
@@ -452,6 +459,29 @@ std::optional<QVariant> Database::FirstValue(const QString &sql) const
     return st.value(0);
 }
 
+std::optional<QVariant> Database::FirstValueNow(const QString &sql) const
+{
+    if (!d)
+        fail(ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+    // The connection's busy time is zero for this read only, whatever way it ends.
+    struct NoWait
+    {
+        sqlite3 *db;
+        explicit NoWait(sqlite3 *c)
+            : db(c)
+        {
+            sqlite3_busy_timeout(db, 0);
+            readingWithoutWait = true;
+        }
+        ~NoWait()
+        {
+            readingWithoutWait = false;
+            sqlite3_busy_timeout(db, kBusyWaitMs);
+        }
+    } noWait(d->conn->db);
+    return FirstValue(sql);
+}
+
 void Database::Execute(const QString &sql, const QVariantList &params) const
 {
     if (!d)
@@ -742,15 +772,27 @@ int compareIgnoringCase(void *, int n1, const void *s1, int n2, const void *s2)
     return int(fa.size() - fb.size());
 }
 
-QList<uint> foldedCodePoints(sqlite3_value *v)
+// The folded code points of a text; ASCII (nearly every name) is folded without a QString.
+void foldedCodePoints(sqlite3_value *v, std::vector<uint> &out)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-    return foldCase(QString::fromUtf8(text, sqlite3_value_bytes(v))).toUcs4();
+    const int n = sqlite3_value_bytes(v);
+    out.clear();
+    if (isAscii(reinterpret_cast<const unsigned char *>(text), n)) {
+        out.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const uint c = uchar(text[i]);
+            out.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        }
+        return;
+    }
+    const QList<uint> folded = foldCase(QString::fromUtf8(text, n)).toUcs4();
+    out.assign(folded.begin(), folded.end());
 }
 
-// `text` LIKE `pattern`: "%" any run of characters, "_" one character, the escape character
-// (when given) makes the next one plain; letters match whatever their case.
-bool likeMatch(const QList<uint> &pattern, const QList<uint> &text, std::optional<uint> escape)
+// A LIKE pattern folded and split into its items: "%" any run of characters, "_" one
+// character, the escape character (when given) makes the next one plain.
+struct LikePattern
 {
     struct Item
     {
@@ -758,61 +800,92 @@ bool likeMatch(const QList<uint> &pattern, const QList<uint> &text, std::optiona
         uint c;
     };
     std::vector<Item> items;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const uint c = pattern.at(i);
-        if (escape && c == *escape) {
-            if (++i == pattern.size())
-                return false; // an escape with nothing after it matches nothing
-            items.push_back({Item::Plain, pattern.at(i)});
-        } else if (c == '%') {
-            items.push_back({Item::Any, 0});
-        } else if (c == '_') {
-            items.push_back({Item::One, 0});
-        } else {
-            items.push_back({Item::Plain, c});
+    bool matchesNothing = false; // an escape with nothing after it
+    std::optional<uint> escape;
+
+    LikePattern(const std::vector<uint> &pattern, std::optional<uint> esc)
+        : escape(esc)
+    {
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            const uint c = pattern[i];
+            if (escape && c == *escape) {
+                if (++i == pattern.size()) {
+                    matchesNothing = true;
+                    return;
+                }
+                items.push_back({Item::Plain, pattern[i]});
+            } else if (c == '%') {
+                items.push_back({Item::Any, 0});
+            } else if (c == '_') {
+                items.push_back({Item::One, 0});
+            } else {
+                items.push_back({Item::Plain, c});
+            }
         }
     }
-    size_t p = 0, t = 0;
-    size_t starItem = SIZE_MAX, starText = 0;
-    while (t < size_t(text.size())) {
-        if (p < items.size() && (items[p].kind == Item::One ||
-                                 (items[p].kind == Item::Plain && items[p].c == text.at(t)))) {
-            ++p;
-            ++t;
-        } else if (p < items.size() && items[p].kind == Item::Any) {
-            starItem = p++;
-            starText = t;
-        } else if (starItem != SIZE_MAX) {
-            p = starItem + 1;
-            t = ++starText;
-        } else {
+
+    // Letters match whatever their case (`text` is folded).
+    bool matches(const std::vector<uint> &text) const
+    {
+        if (matchesNothing)
             return false;
+        size_t p = 0, t = 0;
+        size_t starItem = SIZE_MAX, starText = 0;
+        while (t < text.size()) {
+            if (p < items.size() && (items[p].kind == Item::One ||
+                                     (items[p].kind == Item::Plain && items[p].c == text[t]))) {
+                ++p;
+                ++t;
+            } else if (p < items.size() && items[p].kind == Item::Any) {
+                starItem = p++;
+                starText = t;
+            } else if (starItem != SIZE_MAX) {
+                p = starItem + 1;
+                t = ++starText;
+            } else {
+                return false;
+            }
         }
+        while (p < items.size() && items[p].kind == Item::Any)
+            ++p;
+        return p == items.size();
     }
-    while (p < items.size() && items[p].kind == Item::Any)
-        ++p;
-    return p == items.size();
-}
+};
 
 // like(pattern, text [, escape]), as the engine calls it for "text LIKE pattern [ESCAPE e]".
+// The pattern of a statement is the same on every row: it is folded and split once and kept
+// with the statement by the engine.
 void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
             return; // NULL
+    thread_local std::vector<uint> folded;
     std::optional<uint> escape;
     if (argc == 3) {
-        const QList<uint> e = foldedCodePoints(argv[2]);
         const auto *raw = reinterpret_cast<const char *>(sqlite3_value_text(argv[2]));
         const QList<uint> plain = QString::fromUtf8(raw, sqlite3_value_bytes(argv[2])).toUcs4();
         if (plain.size() != 1) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;
         }
-        escape = e.value(0);
+        foldedCodePoints(argv[2], folded);
+        escape = folded.empty() ? std::optional<uint>() : std::optional<uint>(folded.front());
     }
-    sqlite3_result_int(ctx,
-                       likeMatch(foldedCodePoints(argv[0]), foldedCodePoints(argv[1]), escape));
+    auto *pattern = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern || pattern->escape != escape) {
+        foldedCodePoints(argv[0], folded);
+        pattern = new LikePattern(folded, escape);
+        sqlite3_set_auxdata(ctx, 0, pattern, [](void *p) { delete static_cast<LikePattern *>(p); });
+        // Null only when the engine could not keep it (out of memory).
+        pattern = static_cast<LikePattern *>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {
+            sqlite3_result_error_nomem(ctx);
+            return;
+        }
+    }
+    foldedCodePoints(argv[1], folded);
+    sqlite3_result_int(ctx, pattern->matches(folded));
 }
 
 void registerCaseRules(sqlite3 *db)
@@ -892,7 +965,13 @@ std::shared_ptr<Connection> connect(const QString &path, const QString &password
         if (rc != SQLITE_ROW && rc != SQLITE_OK)
             engineFail(conn->db, rc);
     }
-    sqlite3_busy_timeout(conn->db, 5000);
+    sqlite3_busy_timeout(conn->db, kBusyWaitMs);
+    {
+        // A page cache that holds a big site whole (the engine's default is 2000 KiB): past it
+        // every listing reads and decrypts the file again. Pages are taken only as they are read.
+        Statement cache(conn->db, QStringLiteral("PRAGMA cache_size = -65536"));
+        cache.step();
+    }
     sqlite3_extended_result_codes(conn->db, 1); // tells a too-long text from other constraints
     return conn;
 }

@@ -31,6 +31,7 @@ enum ErrorNumber : int {
     FieldNotUpdatable = 3164, // "Field cannot be updated." (ID, or a computed field)
     RecordDeleted = 3167,     // "Record is deleted." (an edited row that someone else deleted)
     ObjectNotSet = 91,        // "Object variable or With block variable not set" (a Nothing handle)
+    Locked = 3218, // "Could not read; currently locked." (a read that does not wait, see FirstValueNow)
     EngineError = 3000,       // any other engine failure
 };
 
@@ -61,6 +62,10 @@ public:
     // The first field of the first row a query returns, or nothing when it returns no row; for
     // a value read many times a second (the statement stays prepared, no set is built).
     std::optional<QVariant> FirstValue(const QString &sql) const;
+    // The same for a read on a window's tick: it never waits for another program's lock but
+    // fails at once with Locked, so the caller keeps what it had and tries again later. Stores
+    // and every other read wait for a lock as before.
+    std::optional<QVariant> FirstValueNow(const QString &sql) const;
     // Runs a statement that returns no rows.
     void Execute(const QString &sql, const QVariantList &params = {}) const;
 

@@ -11,9 +11,31 @@
 #include "tests/support/program_folder.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+
+// Another program's own connection to the site file, straight through SQLCipher.
+struct OtherConnection
+{
+    explicit OtherConnection(const QString &path)
+    {
+        opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                 nullptr);
+        const QByteArray key = testsite::Password.toUtf8();
+        sqlite3_key(db, key.constData(), int(key.size()));
+    }
+    ~OtherConnection() { sqlite3_close(db); }
+    OtherConnection(const OtherConnection &) = delete;
+    OtherConnection &operator=(const OtherConnection &) = delete;
+    int exec(const QString &sql)
+    {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    sqlite3 *db = nullptr;
+    int opened = SQLITE_ERROR;
+};
 
 using Rights = std::tuple<std::optional<bool>, std::optional<bool>, bool>;
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -147,6 +169,51 @@ private slots:
         QVERIFY(QFile::remove(m_site));
         QTRY_VERIFY(masked());
         QVERIFY(main().user_logins->isEnabled());
+    }
+
+    // Another program's connection changes show_code1: the next tick shows it, also once the
+    // file has been still for longer than the tick's re-read time and its size stays the same.
+    void showCodeOfAnotherProgramShowsAtTheNextTick()
+    {
+        QCOMPARE(login("quilt", "quilt"), QString());
+        main().user_codes_Timer();
+        QVERIFY(!masked());
+        OtherConnection other(m_site);
+        QCOMPARE(other.opened, SQLITE_OK);
+        QTest::qWait(2300); // past the re-read time: a tick now looks only at the file's state
+        QVERIFY(!masked());
+        QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
+        main().user_codes_Timer();
+        QVERIFY(masked());
+        // A change straight after another one shows as well.
+        QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '1'"), SQLITE_OK);
+        main().user_codes_Timer();
+        QVERIFY(!masked());
+        QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
+        QTRY_VERIFY(masked()); // by the window's own tick
+    }
+
+    // While another program holds the site file locked, a tick returns at once and keeps what
+    // it read last; the change shows once the lock is gone.
+    void anotherProgramsLockNeverHoldsTheTick()
+    {
+        QCOMPARE(login("quilt", "quilt"), QString());
+        main().user_codes_Timer(); // a first read, before any lock
+        QVERIFY(!masked());
+        OtherConnection other(m_site);
+        QCOMPARE(other.opened, SQLITE_OK);
+        QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
+        QCOMPARE(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+        QElapsedTimer clock;
+        clock.start();
+        for (int tick = 0; tick < 3; ++tick)
+            main().user_codes_Timer();
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!masked());
+        QTest::qWait(300); // the window's own ticks run as well
+        QVERIFY(!masked());
+        QCOMPARE(other.exec("COMMIT"), SQLITE_OK);
+        QTRY_VERIFY(masked());
     }
 
     void usersSubmenuFollowsTheButtons()

@@ -6,6 +6,10 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QString kPassword = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
@@ -264,6 +268,74 @@ private slots:
         QCOMPARE(names, found);
         QVERIFY(dao::equalIgnoringCase("ÄRGER", "ärger"));
         QVERIFY(!dao::equalIgnoringCase("Arger", "ärger"));
+    }
+
+    // A statement kept prepared takes each run's own pattern, and a pattern that is a column
+    // is taken row by row.
+    void likePatternOfEachRunAndRow()
+    {
+        dao::Database db = open();
+        const QString begins = "SELECT * FROM KW_users WHERE last_name LIKE ? || '%' ORDER BY ID";
+        const auto found = [&](const QString &sql, const QVariantList &params) {
+            QStringList names;
+            for (dao::Recordset rs = db.OpenRecordset(sql, params); !rs.EOF_(); rs.MoveNext())
+                names << rs.Text("last_name");
+            return names;
+        };
+        QCOMPARE(found(begins, {"s"}), QStringList{"Smith"});
+        QCOMPARE(found(begins, {"A"}), (QStringList{"a_b", "axb"}));
+        QCOMPARE(found(begins, {"a!_"}), QStringList{});
+        QCOMPARE(found(begins, {"S"}), QStringList{"Smith"});
+        db.Execute("UPDATE KW_users SET first_name = 'SM%' WHERE last_name = 'Smith'");
+        db.Execute("UPDATE KW_users SET first_name = 'A_B' WHERE last_name = 'axb'");
+        QCOMPARE(found("SELECT * FROM KW_users WHERE last_name LIKE first_name ORDER BY ID", {}),
+                 (QStringList{"Smith", "axb"}));
+        const QString escaped =
+            "SELECT * FROM KW_users WHERE last_name LIKE ? ESCAPE ? ORDER BY ID";
+        QCOMPARE(found(escaped, {"a!_b", "!"}), QStringList{"a_b"});
+        QCOMPARE(found(escaped, {"a!_b", "x"}), QStringList{});
+    }
+
+    // A read that must not wait fails at once while another program holds the file, and a
+    // store after it still waits for the lock as every store does.
+    void readsThatMustNotWait()
+    {
+        dao::Database db = open();
+        const QString first = QStringLiteral("SELECT user_code FROM KW_users ORDER BY rowid LIMIT 1");
+        QCOMPARE(db.FirstValueNow(first), std::optional<QVariant>(QStringLiteral("1234")));
+        std::atomic<int> stage = 0, locked = SQLITE_ERROR;
+        std::thread other([&] {
+            OtherProgram locker(m_site);
+            locked = locker.exec("BEGIN EXCLUSIVE");
+            stage = 1;
+            while (stage != 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            locker.exec("UPDATE KW_users SET user_code = '9' WHERE ID = 1");
+            locker.exec("COMMIT");
+        });
+        while (stage != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const auto release = qScopeGuard([&] {
+            stage = 2;
+            if (other.joinable())
+                other.join();
+        });
+        QCOMPARE(int(locked), SQLITE_OK);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(errorOf([&] { db.FirstValueNow(first); }), int(dao::Locked));
+        QVERIFY(clock.elapsed() < 1000); // the engine's wait is 5 s
+        // A first read of a new text prepares it without waiting either.
+        QCOMPARE(errorOf([&] { db.FirstValueNow("SELECT first_name FROM KW_users LIMIT 1"); }),
+                 int(dao::Locked));
+        stage = 2;
+        db.Execute("UPDATE KW_users SET first_name = 'Ann2' WHERE ID = 1");
+        other.join();
+        QVERIFY(clock.elapsed() >= 400); // it waited for the lock
+        QCOMPARE(db.FirstValueNow(first), std::optional<QVariant>(QStringLiteral("9")));
+        QCOMPARE(db.FirstValue("SELECT first_name FROM KW_users ORDER BY rowid LIMIT 1"),
+                 std::optional<QVariant>(QStringLiteral("Ann2")));
     }
 
     // An index that another SQLite built in its ASCII-only order stays in order under the
