@@ -18,11 +18,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QTimer>
 
 void peopleEmptyFields(Main &m);
@@ -226,8 +226,8 @@ bool Main::beginSave(const cu::PanelCode &code)
         if (stored != run->number && cu::isUserNumber(stored))
             run->oldNumber = stored;
     }
-    run->who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') +
-               txtLastName->text() + QStringLiteral("' (User ") +
+    run->who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') + txtLastName->text() +
+               QStringLiteral("' (User ") +
                (run->oldNumber.isEmpty() ? run->number
                                          : run->oldNumber + QStringLiteral(" to ") + run->number) +
                QLatin1Char(')');
@@ -278,11 +278,10 @@ void Main::saveUnanswered(bool linkLost)
     endSave(*this);
     // Answers that still come belong to a change the site file did not take.
     unansweredNotStored = true;
-    const QString what =
-        linkLost ? QStringLiteral("The connection to the Tavlin was lost while ") + run.who +
-                       QStringLiteral(" was being saved.")
-                 : QStringLiteral("The Tavlin did not answer the code sent for ") + run.who +
-                       QStringLiteral(".");
+    const QString what = linkLost ? QStringLiteral("The connection to the Tavlin was lost while ") +
+                                        run.who + QStringLiteral(" was being saved.")
+                                  : QStringLiteral("The Tavlin did not answer the code sent for ") +
+                                        run.who + QStringLiteral(".");
     WriteLog(ctx.programFolder(),
              QStringLiteral("Save of User %1 not stored: %2")
                  .arg(run.number, linkLost ? QStringLiteral("the connection was lost")
@@ -310,8 +309,9 @@ bool Main::selectedRowGone(bool deleting)
     // Back to browsing, as after Cancel: the list shows who is there now.
     cancel_Click();
     showMessage(ctx, deleting ? QStringLiteral("Delete Error...") : QStringLiteral("Save Error..."),
-                who + QStringLiteral(" is no longer in the site file: another program has "
-                                     "removed this person.") +
+                who +
+                    QStringLiteral(" is no longer in the site file: another program has "
+                                   "removed this person.") +
                     CRLF + CRLF + QStringLiteral("Nothing was sent to the Tavlin."),
                 MessagePicture::Stop, true);
     return true;
@@ -580,4 +580,3 @@ void Main::peopleReply(const PanelReply &reply)
         break;
     }
 }
-

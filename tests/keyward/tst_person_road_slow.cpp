@@ -550,7 +550,8 @@ private slots:
         QJsonObject entry;
         QVERIFY(until([&] {
             for (const QJsonValue r : rows("Main/lstdata"))
-                if (r["text"].toString() == "Ida Moss (User 099)" && r.toObject().contains("rect")) {
+                if (r["text"].toString() == "Ida Moss (User 099)" &&
+                    r.toObject().contains("rect")) {
                     entry = r["rect"].toObject();
                     return true;
                 }

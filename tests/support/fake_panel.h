@@ -61,16 +61,16 @@ public:
     // Closes the connection after answering the n-th complete line from now (0: never), so a
     // link can be lost between two frames that the panel has partly answered.
     int closeAfterAnswering = 0;
-    bool unendedReplies = false;     // a reply's closing CR LF is not sent
-    bool joinReplies = false;        // a reply is held and goes out in one write with the next
+    bool unendedReplies = false; // a reply's closing CR LF is not sent
+    bool joinReplies = false;    // a reply is held and goes out in one write with the next
 
     // The panel's own user codes, when on: each "cu" frame is answered as a panel does, before
     // the table and the callback. A master code field other than the one of `masterCode` is
     // refused with "CU000"; a code that another user number holds with "CU255"; else the
     // number's code is set (or cleared, for twelve "0") and "CU" + the number is answered.
     bool codeSlots = false;
-    QString masterCode;                 // digits, as the site file holds it
-    QHash<QString, QString> heldCodes;  // user number -> code field, only numbers holding one
+    QString masterCode;                // digits, as the site file holds it
+    QHash<QString, QString> heldCodes; // user number -> code field, only numbers holding one
     // The reply to a "cu" message under the slot model (empty for another message).
     QByteArray slotAnswer(const QString &message);
 

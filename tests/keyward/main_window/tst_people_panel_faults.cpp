@@ -205,16 +205,20 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("says");
-        QTest::newRow("code in use") << "in use" << "User Code Denied..."
+        QTest::newRow("code in use") << "in use"
+                                     << "User Code Denied..."
                                      << "This person now holds no code in the Tavlin: User "
                                         "Number '020' was cleared.";
-        QTest::newRow("wrong master code") << "master" << "Invalid Authorization code..."
+        QTest::newRow("wrong master code") << "master"
+                                           << "Invalid Authorization code..."
                                            << "The Tavlin was not changed.";
-        QTest::newRow("silent") << "silent" << "Save Error..."
+        QTest::newRow("silent") << "silent"
+                                << "Save Error..."
                                 << "The Tavlin did not answer the code sent for 'Bob Jonas' "
                                    "(User 020).";
         QTest::newRow("closed between the frames")
-            << "close" << "Save Error..."
+            << "close"
+            << "Save Error..."
             << "The connection to the Tavlin was lost while 'Bob Jonas' (User 020) was being "
                "saved.\r\n\r\nThis person now holds no code in the Tavlin: User Number '020' "
                "was cleared.";
@@ -306,7 +310,7 @@ private slots:
         auto plugin = [&](const QString &answer) { emit m.objApp->NewMessage("ProxCode", answer); };
         emit m.add_button->Click();
         road.fill("Ola", "Berg", "060", "1234567", {1});
-        plugin("111111111111"); // its answer to 1234567
+        plugin("111111111111");          // its answer to 1234567
         m.user_code->setText("7654321"); // not answered yet
         road.save();
         QCOMPARE(hand.titles(), QStringList{"User Code Error..."});
