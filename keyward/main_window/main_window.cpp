@@ -322,6 +322,7 @@ void Main::load()
     setTimerInterval(user_codes, 100);
     setTimerInterval(qd_command_timer, 100);
     setTimerInterval(Timer1, 1000);
+    reportInterruptedSave();
 }
 
 void Main::Connect_to_tavlin()

@@ -1,6 +1,7 @@
 #pragma once
 // Main: Keyward's working window after a login, owner of the panel connection and of the state
 // through which the other windows cooperate.
+#include "keyward/protocol/user_code_commands.h"
 #include "platform/dao/dao.h"
 
 #include <QMainWindow>
@@ -29,6 +30,8 @@ class Form4Instance;
 struct PanelReply;
 class ReplyAssembler;
 class ShowCodeWatch;
+// The frames of a save (keyward/panel/user_code_windows.h).
+enum class SaveFrame : int;
 
 // Sets a timer's interval: 0 stops it, any other value (re)starts it.
 void setTimerInterval(QTimer *timer, int ms);
@@ -251,14 +254,39 @@ public:
     void delete_Click();
     // The panel's programming-mode and "CU" replies, one decoded reply at a time.
     void peopleReply(const PanelReply &reply);
-    // The user numbers of the "cu" commands sent and not yet answered, oldest first: a refusal
-    // names the number of the command it answers, and a save keeps its number to its end.
-    QStringList unansweredCommands;
+    // The "cu" commands sent and not yet answered, oldest first, each with its user number and
+    // the frame of a save it is: a refusal names the number of the command it answers, and a
+    // save keeps its number to its end.
+    struct SentCommand
+    {
+        QString userNumber;
+        SaveFrame frame;
+    };
+    QList<SentCommand> unansweredCommands;
     // They belong to a change the site file did not take: their success shows no status.
     bool unansweredNotStored = false;
     bool saveInProgress = false;
     // Every "cu" command goes out through here.
-    void sendCodeCommand(const QString &userNumber, const QString &line);
+    void sendCodeCommand(const QString &userNumber, const QString &line,
+                         SaveFrame frame = SaveFrame(0));
+    // The save under way, from just before its first frame to its end: the row is stored only
+    // once the panel has taken the frame that carries the code (user_records.cpp).
+    struct SaveRun;
+    std::shared_ptr<SaveRun> saveRun;
+    // Form3's steps of a save.
+    std::optional<cu::PanelCode> codeToSend() const;
+    bool beginSave(const cu::PanelCode &code);
+    bool saveWaiting() const;
+    void saveUnanswered(bool linkLost);
+    // A row removed by another program since it was selected: said, nothing sent, the panel
+    // back to browsing. False while the row is there.
+    bool selectedRowGone(bool deleting);
+    // The code texts sent to the plug-in and not yet answered, oldest first, with the time they
+    // went; the plug-in's last answer is its answer to `prox_reply_code` (empty when unknown).
+    QList<QPair<QString, qint64>> proxAsked;
+    QString prox_reply_code;
+    // A save mark that a crash left behind: said and logged at the load, then removed.
+    void reportInterruptedSave();
     // The site file refused what the panel now holds: told, logged, the form kept for a retry.
     void storeFailed(const QString &userNumber, const QString &why, bool deleting);
     // ---- end of people ----

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -370,8 +371,13 @@ void Main::qd_command_timer_Timer()
 
 void Main::user_code_Change()
 {
-    if (objApp)
+    if (objApp) {
         prox::sendCode(*objApp, user_code->text());
+        proxAsked.append({user_code->text(), QDateTime::currentMSecsSinceEpoch()});
+        // A plug-in that is not there answers nothing: the oldest texts are let go.
+        while (proxAsked.size() > 64)
+            proxAsked.removeFirst();
+    }
 }
 
 void Main::objApp_NewMessage(const QString &FromApplication, const QString &MessageText)
@@ -387,4 +393,10 @@ void Main::objApp_NewMessage(const QString &FromApplication, const QString &Mess
         return;
     }
     prox_reply = MessageText;
+    // The plug-in answers each text in turn, promptly: this answer is to the oldest text sent in
+    // the last few seconds, or to none known.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (!proxAsked.isEmpty() && now - proxAsked.first().second > 3000)
+        proxAsked.removeFirst();
+    prox_reply_code = proxAsked.isEmpty() ? QString() : proxAsked.takeFirst().first;
 }

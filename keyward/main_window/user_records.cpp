@@ -15,10 +15,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSaveFile>
 #include <QTimer>
 
 void peopleEmptyFields(Main &m);
@@ -36,16 +41,18 @@ public:
     {}
     ProgramContext &context() override { return m.ctx; }
     bool panelConnected() const override { return m.Winsock1->isConnected(); }
-    void sendToPanel(const QString &userNumber, const QString &line) override
+    void sendToPanel(const QString &userNumber, const QString &line, SaveFrame frame) override
     {
-        m.sendCodeCommand(userNumber, line);
+        m.sendCodeCommand(userNumber, line, frame);
     }
     QString masterCode() const override { return m.master_code; }
-    QString proxReply() const override { return m.prox_reply; }
-    QString userCodeText() const override { return m.user_code->text(); }
     QString qdCommand() const override { return m.qd_command; }
     void setLastUserFrame(const QString &line) override { m.last_user_frame = line; }
-    void Label21_Click() override { m.Label21_Click(); }
+    std::optional<cu::PanelCode> codeToSend() const override { return m.codeToSend(); }
+    bool beginSave(const cu::PanelCode &code) override { return m.beginSave(code); }
+    bool saveWaiting() const override { return m.saveWaiting(); }
+    void saveUnanswered(bool linkLost) override { m.saveUnanswered(linkLost); }
+    bool selectedRowGone() override { return m.selectedRowGone(true); }
     QString userNumbersText() const override { return m.user_numbers->currentText(); }
     void enableUserNumber(int number) override { ItemEnabled(*m.user_numbers, number, true); }
     void delete_user() override { m.delete_user(); }
@@ -81,13 +88,12 @@ template<class Each> void writeColumns(Main &m, dao::Recordset &row, Each each)
         each([&] { row.SetField(QString::fromLatin1(name), value); });
 }
 
-// The code the row will hold: the one the panel was sent (see cu::panelCode), written back into
-// the code box when it differs, which sends it to the plug-in.
-void normaliseStoredCode(Main &m)
+// The code the row will hold: the one the panel was sent, written back into the code box when
+// it differs, which sends it to the plug-in.
+void normaliseStoredCode(Main &m, const QString &stored)
 {
-    const auto code = cu::panelCode(m.user_code->text(), m.prox_reply);
-    if (code && code->stored != m.user_code->text())
-        m.user_code->setText(code->stored);
+    if (stored != m.user_code->text())
+        m.user_code->setText(stored);
 }
 
 // Runs a write of the site file; the engine's reason when it fails.
@@ -111,7 +117,64 @@ void lastNameMissing(Main &m)
     box.exec();
 }
 
+// The mark of a save under way, in the program folder: written before its first frame and
+// removed when it has ended, so a save cut by a crash is known at the next start.
+const QString SaveMarkName = QStringLiteral("save_in_progress.txt");
+
+QString saveMarkPath(const Main &m)
+{
+    return QDir(m.ctx.programFolder()).filePath(SaveMarkName);
+}
+
 } // namespace
+
+struct Main::SaveRun
+{
+    enum class State { Unsent, Sent, Taken, Refused };
+    QString number;    // the number saved
+    QString oldNumber; // the number the person leaves, empty when it stays
+    QString who;       // "'<first> <last>' (User <number>)" for the messages
+    cu::PanelCode code;
+    bool ended = false;
+    State frames[4] = {}; // by SaveFrame
+    State &of(SaveFrame f) { return frames[int(f)]; }
+
+    // What the panel holds now, as far as its answers tell.
+    QString panelNow() const
+    {
+        const auto state = [&](SaveFrame f) { return frames[int(f)]; };
+        QStringList cleared, maybe;
+        if (!oldNumber.isEmpty()) {
+            if (state(SaveFrame::ClearOld) == State::Taken)
+                cleared << oldNumber;
+            else if (state(SaveFrame::ClearOld) == State::Sent)
+                maybe << oldNumber;
+        }
+        if (state(SaveFrame::Code) == State::Sent)
+            return QStringLiteral("The Tavlin may hold the new code for User Number '") + number +
+                   QStringLiteral("', or no code for this person.");
+        if (state(SaveFrame::Clear) == State::Taken)
+            cleared << number;
+        else if (state(SaveFrame::Clear) == State::Sent)
+            maybe << number;
+        const auto numbers = [](const QStringList &list) {
+            QStringList quoted;
+            for (const QString &n : list)
+                quoted << QStringLiteral("'") + n + QStringLiteral("'");
+            return quoted.join(QStringLiteral(" and "));
+        };
+        if (!cleared.isEmpty() && (!oldNumber.isEmpty() || cleared.contains(number)))
+            return QStringLiteral("This person now holds no code in the Tavlin: User Number ") +
+                   numbers(cleared) + QStringLiteral(" was cleared.") +
+                   (maybe.isEmpty() ? QString()
+                                    : QStringLiteral(" User Number ") + numbers(maybe) +
+                                          QStringLiteral(" may be cleared as well."));
+        if (!maybe.isEmpty())
+            return QStringLiteral("The code of User Number ") + numbers(maybe) +
+                   QStringLiteral(" may be cleared in the Tavlin.");
+        return QStringLiteral("The Tavlin was not changed.");
+    }
+};
 
 void Main::cmdsave_Click()
 {
@@ -129,6 +192,7 @@ void Main::cmdsave_Click()
     pending_user_number = user_numbers->currentText();
     unansweredCommands.clear();
     unansweredNotStored = false;
+    saveRun.reset();
 
     MainHost host(*this);
     Form3 saving(host, this);
@@ -138,7 +202,148 @@ void Main::cmdsave_Click()
     saveInProgress = false;
 }
 
-void Main::sendCodeCommand(const QString &userNumber, const QString &line)
+std::optional<cu::PanelCode> Main::codeToSend() const
+{
+    const QString text = user_code->text();
+    const auto code = cu::panelCode(text, prox_reply);
+    // A longer code goes as the plug-in's field, and only as its answer to this very code.
+    if (code && code->stored.size() > 6 && prox_reply_code != text)
+        return std::nullopt;
+    return code;
+}
+
+bool Main::beginSave(const cu::PanelCode &code)
+{
+    auto run = std::make_shared<SaveRun>();
+    run->number = user_numbers->currentText();
+    run->code = code;
+    if (editing) {
+        if (selectedRowGone(false))
+            return false;
+        QString stored;
+        step([&] { stored = selectedRow().Text(QStringLiteral("user_number")); });
+        if (stored != run->number && cu::isUserNumber(stored))
+            run->oldNumber = stored;
+    }
+    run->who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') + txtLastName->text() +
+               QStringLiteral("' (User ") +
+               (run->oldNumber.isEmpty() ? run->number
+                                         : run->oldNumber + QStringLiteral(" to ") + run->number) +
+               QLatin1Char(')');
+    saveRun = run;
+
+    // Durable before the first frame: a crash from here on is reported at the next start.
+    QSaveFile mark(saveMarkPath(*this));
+    if (mark.open(QIODevice::WriteOnly)) {
+        mark.write((run->who + QStringLiteral("\n") + database_path + QStringLiteral("\n") +
+                    QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral("\n"))
+                       .toUtf8());
+        mark.commit();
+    }
+
+    // A person who moves leaves the old number first: should the panel refuse the new one,
+    // no number is left holding the person's code unknown to the site file.
+    if (!run->oldNumber.isEmpty())
+        sendCodeCommand(run->oldNumber, cu::line(cu::deleteMessage(run->oldNumber, master_code)),
+                        SaveFrame::ClearOld);
+    return true;
+}
+
+bool Main::saveWaiting() const
+{
+    return saveRun && !saveRun->ended;
+}
+
+namespace {
+
+void endSave(Main &m)
+{
+    if (m.saveRun)
+        m.saveRun->ended = true;
+    QFile::remove(saveMarkPath(m));
+}
+
+const QString KeptForRetry =
+    QStringLiteral("The site file was not changed. What you entered is kept: correct it if "
+                   "needed and click 'Save' again.");
+
+} // namespace
+
+void Main::saveUnanswered(bool linkLost)
+{
+    if (!saveWaiting())
+        return;
+    SaveRun &run = *saveRun;
+    endSave(*this);
+    // Answers that still come belong to a change the site file did not take.
+    unansweredNotStored = true;
+    const QString what = linkLost ? QStringLiteral("The connection to the Tavlin was lost while ") +
+                                        run.who + QStringLiteral(" was being saved.")
+                                  : QStringLiteral("The Tavlin did not answer the code sent for ") +
+                                        run.who + QStringLiteral(".");
+    WriteLog(ctx.programFolder(),
+             QStringLiteral("Save of User %1 not stored: %2")
+                 .arg(run.number, linkLost ? QStringLiteral("the connection was lost")
+                                           : QStringLiteral("the Tavlin did not answer")));
+    showMessage(ctx, QStringLiteral("Save Error..."),
+                what + CRLF + CRLF + run.panelNow() + CRLF + CRLF + KeptForRetry,
+                MessagePicture::Stop, true);
+}
+
+bool Main::selectedRowGone(bool deleting)
+{
+    bool there = false;
+    step([&] {
+        selectedRow();
+        there = true;
+    });
+    if (there)
+        return false;
+    const QString who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') +
+                        txtLastName->text() + QStringLiteral("' (User ") +
+                        user_numbers->currentText() + QLatin1Char(')');
+    WriteLog(ctx.programFolder(),
+             QStringLiteral("User %1 is no longer in the site file: nothing was sent")
+                 .arg(user_numbers->currentText()));
+    // Back to browsing, as after Cancel: the list shows who is there now.
+    cancel_Click();
+    showMessage(ctx, deleting ? QStringLiteral("Delete Error...") : QStringLiteral("Save Error..."),
+                who +
+                    QStringLiteral(" is no longer in the site file: another program has "
+                                   "removed this person.") +
+                    CRLF + CRLF + QStringLiteral("Nothing was sent to the Tavlin."),
+                MessagePicture::Stop, true);
+    return true;
+}
+
+void Main::reportInterruptedSave()
+{
+    QFile mark(saveMarkPath(*this));
+    if (!mark.exists())
+        return;
+    QString who, site;
+    if (mark.open(QIODevice::ReadOnly)) {
+        const QStringList lines = QString::fromUtf8(mark.read(4096)).split(QLatin1Char('\n'));
+        who = lines.value(0).left(200);
+        site = lines.value(1).left(400);
+        mark.close();
+    }
+    QFile::remove(mark.fileName());
+    const QString file = QFileInfo(site).fileName();
+    WriteLog(ctx.programFolder(),
+             QStringLiteral("The save of %1 in %2 was interrupted; the Tavlin may not hold what "
+                            "the site file shows")
+                 .arg(who, file));
+    showMessage(ctx, QStringLiteral("Interrupted Save..."),
+                QStringLiteral("The save of ") + who + QStringLiteral(" in the site file '") +
+                    file + QStringLiteral("' was interrupted before it ended.") + CRLF + CRLF +
+                    QStringLiteral("The Tavlin may not hold what the site file shows for this "
+                                   "person. Check the person's code and areas, then save the "
+                                   "person again."),
+                MessagePicture::Warning, false);
+}
+
+void Main::sendCodeCommand(const QString &userNumber, const QString &line, SaveFrame frame)
 {
     // A command outside a save (a deletion) starts its own count.
     if (!saveInProgress) {
@@ -147,7 +352,9 @@ void Main::sendCodeCommand(const QString &userNumber, const QString &line)
         pending_user_number = userNumber;
     }
     Winsock1->send(line);
-    unansweredCommands.append(userNumber);
+    unansweredCommands.append({userNumber, frame});
+    if (frame != SaveFrame::None && saveWaiting())
+        saveRun->of(frame) = SaveRun::State::Sent;
 }
 
 void Main::storeFailed(const QString &userNumber, const QString &why, bool deleting)
@@ -192,7 +399,8 @@ void Main::Add()
         lastNameMissing(*this);
         return;
     }
-    normaliseStoredCode(*this);
+    if (saveRun)
+        normaliseStoredCode(*this, saveRun->code.stored);
     // The row goes in whole or not at all; a refusal keeps the form for another Save. The
     // listed set reads only what the list shows: the row is written with every column through
     // a set of its own, and then joins the listed set.
@@ -219,7 +427,8 @@ void Main::edit()
         lastNameMissing(*this);
         return;
     }
-    normaliseStoredCode(*this);
+    if (saveRun)
+        normaliseStoredCode(*this, saveRun->code.stored);
     const QString number = user_numbers->currentText();
     QString oldNumber;
     dao::Recordset row;
@@ -236,12 +445,6 @@ void Main::edit()
         storeFailed(number, *failure, false);
         return;
     }
-    // A person moved to another number: the old number's code must not stay live in the panel.
-    if (oldNumber != number) {
-        const QString clear = cu::deleteMessage(oldNumber, master_code);
-        if (!clear.isEmpty())
-            sendCodeCommand(oldNumber, cu::line(clear));
-    }
     step([&] {
         peopleEmptyFields(*this);
         peopleEnableFields(*this, false);
@@ -250,6 +453,11 @@ void Main::edit()
         editing = false;
         List();
     });
+    // The number the person left is free again.
+    bool ok = false;
+    const int old = oldNumber.toInt(&ok);
+    if (ok && oldNumber != number)
+        ItemEnabled(*user_numbers, old, true);
 }
 
 void Main::delete_Click()
@@ -279,6 +487,42 @@ void Main::delete_user()
 
 namespace {
 const QString ProgrammingModeLines = QStringLiteral("Tavlin programming mode");
+
+// An answer to a frame of the save under way: a refusal ends it with nothing stored, the answer
+// to the frame that carries the code has the row stored.
+void saveFrameAnswered(Main &m, SaveFrame frame, const QString &result,
+                       const std::optional<people::Refusal> &refusal)
+{
+    Main::SaveRun &run = *m.saveRun;
+    if (refusal) {
+        run.of(frame) = Main::SaveRun::State::Refused;
+        endSave(m);
+        // The later answers of this save change nothing in the site file.
+        m.unansweredNotStored = true;
+        WriteLog(m.ctx.programFolder(),
+                 QStringLiteral("Save of User %1 not stored: the Tavlin refused it (%2)")
+                     .arg(run.number, result));
+        showMessage(m.ctx, refusal->title,
+                    refusal->text + CRLF + CRLF + run.panelNow() + CRLF + CRLF + KeptForRetry,
+                    MessagePicture::Cross, false);
+        return;
+    }
+    run.of(frame) = Main::SaveRun::State::Taken;
+    if (frame != SaveFrame::Code)
+        return;
+    // The panel holds the code: now the site file may say so.
+    m.unansweredNotStored = false;
+    m.Label21_Click();
+    const bool stored = !m.unansweredNotStored;
+    endSave(m);
+    if (stored) {
+        m.status_line->setText(people::userChangedText(result));
+        m.footer_clear_timer->start(9000);
+        m.lstdata->clearSelection();
+        m.lstdata->setCurrentRow(-1);
+    }
+}
+
 } // namespace
 
 void Main::peopleReply(const PanelReply &reply)
@@ -308,18 +552,25 @@ void Main::peopleReply(const PanelReply &reply)
     case PanelReplyKind::CodeResult: {
         const auto refusal = people::codeReplyRefusal(reply.result, pending_user_number);
         const bool quiet = unansweredNotStored && !unansweredCommands.isEmpty();
+        const SaveFrame frame =
+            unansweredCommands.isEmpty() ? SaveFrame::None : unansweredCommands.first().frame;
         // The number moves on to the next unanswered command; a save keeps its own to its end.
         if (!unansweredCommands.isEmpty())
             unansweredCommands.removeFirst();
         if (!unansweredCommands.isEmpty())
-            pending_user_number = unansweredCommands.first();
+            pending_user_number = unansweredCommands.first().userNumber;
         else if (!saveInProgress)
             pending_user_number.clear();
         if (unansweredCommands.isEmpty())
             unansweredNotStored = false;
-        // It answered a command, but says neither that it was taken nor refused (logged).
+        // It answered a command, but says neither that it was taken nor refused (logged); a
+        // save waiting for that answer ends as unanswered.
         if (reply.kind == PanelReplyKind::UnreadableCodeResult)
             break;
+        if (frame != SaveFrame::None && saveWaiting()) {
+            saveFrameAnswered(*this, frame, reply.result, refusal);
+            break;
+        }
         if (refusal) {
             showMessage(ctx, refusal->title, refusal->text, MessagePicture::Cross, false);
             break;

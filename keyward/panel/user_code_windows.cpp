@@ -47,14 +47,14 @@ Form3::Form3(UserCodeHost &host, QWidget *parent)
     Timer1->start();
 }
 
-bool Form3::sendSetMessage(const QString &codeField)
+bool Form3::sendSetMessage(const QString &codeField, SaveFrame frame)
 {
     const QString message =
         cu::setMessage(Label3->text(), m_host.masterCode(), codeField, m_host.qdCommand());
     if (message.isEmpty())
         return false;
     const QString sent = cu::line(message);
-    step([&] { m_host.sendToPanel(Label3->text(), sent); });
+    step([&] { m_host.sendToPanel(Label3->text(), sent, frame); });
     step([&] { m_host.setLastUserFrame(sent); });
     return true;
 }
@@ -69,33 +69,88 @@ void Form3::closeEvent(QCloseEvent *event)
         QDialog::closeEvent(event);
 }
 
+void Form3::end()
+{
+    Timer1->stop();
+    m_ended = true;
+    accept();
+}
+
+bool Form3::begin()
+{
+    // The code field is fixed here, before anything is sent: a plug-in answer that changes
+    // later cannot change what the second frame carries or what the row stores.
+    m_code = m_host.codeToSend();
+    if (!m_code) {
+        end();
+        showMessage(m_host.context(), QStringLiteral("User Code Error..."),
+                    QStringLiteral("The code of User Number '") + Label3->text() +
+                        QStringLiteral("' could not be prepared for the Tavlin: the prox-card "
+                                       "plug-in has not answered for exactly this code.") +
+                        CRLF + CRLF +
+                        QStringLiteral("Nothing was sent to the Tavlin and nothing was stored. "
+                                       "Click 'Save' again."),
+                    MessagePicture::Stop, true);
+        return false;
+    }
+    if (!m_host.beginSave(*m_code)) {
+        end();
+        return false;
+    }
+    m_begun = true;
+    return true;
+}
+
 void Form3::tick()
 {
-    std::optional<cu::PanelCode> code;
-    step([&] { code = cu::panelCode(m_host.userCodeText(), m_host.proxReply()); });
     setWindowTitle(Label1->text() + QStringLiteral("..."));
 
+    if (m_waiting) {
+        // The row is stored, or the failure told, by the host once the panel has answered.
+        if (!m_host.saveWaiting()) {
+            end();
+        } else if (!m_host.panelConnected()) {
+            end();
+            m_host.saveUnanswered(true);
+        } else if (++m_waitTicks >= SaveAnswerWaitMs / 10 && m_wait.elapsed() >= SaveAnswerWaitMs) {
+            end();
+            m_host.saveUnanswered(false);
+        }
+        return;
+    }
+
     if (Bar->Value() >= 100) {
-        Timer1->stop();
-        m_ended = true;
-        accept();
+        end();
         return;
     }
     Bar->setValue(Bar->Value() + 1);
 
     if (Bar->Value() == 90) {
-        if (m_host.panelConnected())
-            sendSetMessage(cu::ClearedCodeField);
+        if (m_host.panelConnected() && begin())
+            sendSetMessage(cu::ClearedCodeField, SaveFrame::Clear);
         return;
     }
     if (Bar->Value() == 95) {
         if (m_host.panelConnected()) {
-            // Nothing is stored unless the panel was sent the code the row will hold.
-            Timer1->stop();
-            if (code && sendSetMessage(code->field))
-                step([&] { m_host.Label21_Click(); });
-            m_ended = true;
-            accept();
+            if (!m_begun && !begin())
+                return;
+            // A refusal of an earlier frame has already ended the save.
+            if (!m_host.saveWaiting()) {
+                end();
+                return;
+            }
+            if (!sendSetMessage(m_code->field, SaveFrame::Code)) {
+                end();
+                m_host.saveUnanswered(false);
+                return;
+            }
+            m_waiting = true;
+            m_waitTicks = 0;
+            m_wait.start();
+        } else if (m_begun) {
+            // The link went between the two frames: the number's code may be cleared already.
+            end();
+            m_host.saveUnanswered(true);
         } else {
             // The bar runs on while the message is open and closes the window at 100.
             showMessage(m_host.context(), QStringLiteral("Connection Error..."),
@@ -141,6 +196,11 @@ delete_users::delete_users(UserCodeHost &host, QWidget *parent)
 void delete_users::yesClicked()
 {
     if (m_host.panelConnected()) {
+        // A row another program removed gets no frame.
+        if (m_host.selectedRowGone()) {
+            accept();
+            return;
+        }
         QString number;
         step([&] { number = m_host.userNumbersText(); });
         // No frame for a number the panel does not have: nothing is cleared, nothing deleted.

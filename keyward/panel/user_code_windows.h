@@ -1,8 +1,13 @@
 #pragma once
 // The two windows that send the "cu" command through the main window's connection: the saving
 // window Form3 and the confirmation delete_users.
+#include "keyward/protocol/user_code_commands.h"
+
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
+
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -10,6 +15,10 @@ class ucProgressBar;
 class QPushButton;
 class QTimer;
 class ProgramContext;
+
+// The "cu" frames of one save, in the order they go: the old number cleared when the person
+// moves, the number's code cleared, the frame that carries the code.
+enum class SaveFrame : int { None, ClearOld, Clear, Code };
 
 // What the two windows need of the main window: its connection, its shared state and the
 // operations they call back.
@@ -19,14 +28,23 @@ public:
     virtual ~UserCodeHost() = default;
     virtual ProgramContext &context() = 0;
     virtual bool panelConnected() const = 0;
-    // One "cu" command's line, and the user number it names.
-    virtual void sendToPanel(const QString &userNumber, const QString &line) = 0;
+    // One "cu" command's line, the user number it names and the frame of a save it is.
+    virtual void sendToPanel(const QString &userNumber, const QString &line,
+                             SaveFrame frame = SaveFrame::None) = 0;
     virtual QString masterCode() const = 0;
-    virtual QString proxReply() const = 0;
-    virtual QString userCodeText() const = 0;
     virtual QString qdCommand() const = 0;
     virtual void setLastUserFrame(const QString &line) = 0;
-    virtual void Label21_Click() = 0;
+    // The code the save stores and the field that encodes it; none when the field cannot be
+    // built for exactly that code.
+    virtual std::optional<cu::PanelCode> codeToSend() const = 0;
+    // Just before the first frame: false when nothing may be sent (the host has said why).
+    virtual bool beginSave(const cu::PanelCode &code) = 0;
+    // Whether the save still waits for the panel to take the frame that carries the code.
+    virtual bool saveWaiting() const = 0;
+    // The save ends without that answer: the link was lost, or the panel stayed silent.
+    virtual void saveUnanswered(bool linkLost) = 0;
+    // Before the delete frame: whether the selected row is gone (the host has said so).
+    virtual bool selectedRowGone() = 0;
     // The text of the number list, and making a number selectable again.
     virtual QString userNumbersText() const = 0;
     virtual void enableUserNumber(int number) = 0;
@@ -54,11 +72,24 @@ protected:
 
 private:
     void tick();
-    bool sendSetMessage(const QString &codeField);
+    bool begin();
+    void end();
+    bool sendSetMessage(const QString &codeField, SaveFrame frame);
 
     UserCodeHost &m_host;
     bool m_ended = false;
+    // Fixed once, before the first frame.
+    std::optional<cu::PanelCode> m_code;
+    bool m_begun = false;
+    bool m_waiting = false;
+    // Counted in ticks as well: a window held up by a slow site file does not time out the
+    // answer that waits behind it.
+    QElapsedTimer m_wait;
+    int m_waitTicks = 0;
 };
+
+// How long a save waits for the panel to answer the frame that carries the code.
+constexpr int SaveAnswerWaitMs = 5000;
 
 // delete_users: "Delete User...", asks before the person's code is cleared in the panel.
 class delete_users : public QDialog

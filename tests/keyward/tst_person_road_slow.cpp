@@ -805,6 +805,115 @@ private slots:
         keyward.waitForFinished(10000);
         dao::Workspace::first().closeAll();
     }
+
+    // A person moved 099 -> 077 with the code unchanged, by real clicks, against a panel that
+    // refuses a code another number holds: the code ends at 077, and 099 is cleared and free.
+    void movedPersonKeepsTheCode()
+    {
+        TestProgramFolder folder;
+        const QString site = folder.file("databases/Default.mdb");
+        QVERIFY(writeTemplateDatabase(site));
+        FakePanel panel;
+        panel.codeSlots = true;
+        panel.masterCode = MasterCode;
+        panel.heldCodes.insert("099", "010305070900");
+        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
+        setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
+        {
+            dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
+            rs.AddNew();
+            rs.SetField("first_name", "Ida");
+            rs.SetField("last_name", "Moss");
+            rs.SetField("user_number", "099");
+            rs.SetField("user_code", "135790");
+            rs.SetField("area_access", "10000000");
+            rs.Update();
+        }
+        const QString program = folder.file(executableName("Keyward"));
+        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
+        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
+            0)
+            QVERIFY(QFile::copy(built, program));
+
+        probeName = QStringLiteral("kwprobe-%1-%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(QRandomGenerator::global()->generate());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QT_QPA_GENERIC_PLUGINS", "kwprobe");
+        env.insert("QT_PLUGIN_PATH", KW_TESTPLUGIN_DIR);
+        env.insert("KW_PROBE_SOCKET", probeName);
+        keyward.setProcessEnvironment(env);
+        keyward.setProcessChannelMode(QProcess::ForwardedChannels);
+        keyward.start(program, {});
+        QVERIFY(keyward.waitForStarted(30000));
+        auto stop = qScopeGuard([&] {
+            keyward.kill();
+            keyward.waitForFinished(10000);
+            probe.abort();
+        });
+        QVERIFY(until(
+            [&] {
+                probe.abort();
+                probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+                probe.connectToServer(probeName);
+                return probe.waitForConnected(200);
+            },
+            60000));
+        logIn();
+        QVERIFY(panel.waitForClient(15000));
+        QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
+
+        // Select Ida by a click in the list, Edit User, 077 from the number list, Save.
+        QJsonObject entry;
+        QVERIFY(until([&] {
+            for (const QJsonValue r : rows("Main/lstdata"))
+                if (r["text"].toString() == "Ida Moss (User 099)" &&
+                    r.toObject().contains("rect")) {
+                    entry = r["rect"].toObject();
+                    return true;
+                }
+            return false;
+        }));
+        QVERIFY(clickRect(entry));
+        QVERIFY(until([&] { return textOf("Main/txtFirstName") == "Ida"; }));
+        QVERIFY(click("Main/cmdEdit"));
+        QVERIFY(until([&] { return enabled("Main/user_numbers"); }));
+        QVERIFY(click("Main/user_numbers"));
+        QVERIFY(until([&] { return ask("items Main/user_numbers")["visible"].toBool(); }));
+        QVERIFY(type("077"));
+        QJsonObject row077;
+        QVERIFY(until([&] {
+            for (const QJsonValue r : rows("Main/user_numbers"))
+                if (r["text"].toString() == "077" && r.toObject().contains("rect")) {
+                    row077 = r["rect"].toObject();
+                    return true;
+                }
+            return false;
+        }));
+        QVERIFY(clickRect(row077));
+        QVERIFY(until([&] { return textOf("Main/user_numbers") == "077"; }));
+        shoot("move-to-077");
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return textOf("Main/Label3") == "User '077' was changed."; }));
+        QVERIFY(until([&] { return !windowNames().contains("Form3"); }));
+        shoot("moved");
+
+        QCOMPARE(panel.heldCodes, (QHash<QString, QString>{{"077", "010305070900"}}));
+        QCOMPARE(panel.messages().first().left(5), QStringLiteral("cu099"));
+        const QList<QVariantMap> stored = users(site);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0]["user_number"].toString(), QStringLiteral("077"));
+        QCOMPARE(stored[0]["user_code"].toString(), QStringLiteral("135790"));
+        // 099 can be chosen again.
+        bool free099 = false;
+        for (const QJsonValue r : rows("Main/user_numbers"))
+            if (r["text"].toString() == "099")
+                free099 = r["enabled"].toBool();
+        QVERIFY(free099);
+        QVERIFY(panel.violations().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(PersonRoad)

@@ -42,13 +42,15 @@ public:
     {}
     ProgramContext &context() override { return m_ctx; }
     bool panelConnected() const override { return false; }
-    void sendToPanel(const QString &, const QString &) override {}
+    void sendToPanel(const QString &, const QString &, SaveFrame) override {}
     QString masterCode() const override { return {}; }
-    QString proxReply() const override { return {}; }
-    QString userCodeText() const override { return {}; }
     QString qdCommand() const override { return {}; }
     void setLastUserFrame(const QString &) override {}
-    void Label21_Click() override {}
+    std::optional<cu::PanelCode> codeToSend() const override { return std::nullopt; }
+    bool beginSave(const cu::PanelCode &) override { return false; }
+    bool saveWaiting() const override { return false; }
+    void saveUnanswered(bool) override {}
+    bool selectedRowGone() override { return false; }
     QString userNumbersText() const override { return QStringLiteral("199"); }
     void enableUserNumber(int) override {}
     void delete_user() override {}

@@ -178,7 +178,9 @@ void FakePanel::handleLine(QTcpSocket *socket, const QByteArray &bytes)
     if (silent || message.isEmpty())
         return;
     QByteArray reply;
-    if (answer) {
+    if (codeSlots && message.startsWith(QLatin1String("cu"))) {
+        reply = slotAnswer(message);
+    } else if (answer) {
         reply = answer(message);
     } else {
         for (const auto &entry : std::as_const(m_table))
@@ -189,6 +191,33 @@ void FakePanel::handleLine(QTcpSocket *socket, const QByteArray &bytes)
     }
     if (!reply.isEmpty())
         send(reply);
+    if (closeAfterAnswering > 0 && --closeAfterAnswering == 0)
+        closeClient();
+}
+
+QByteArray FakePanel::slotAnswer(const QString &message)
+{
+    if (message.size() < 29)
+        return {};
+    const QString number = message.mid(2, 3);
+    QString master;
+    for (QChar c : masterCode)
+        master += QLatin1Char('0') + c;
+    auto answerWith = [](const QString &result) {
+        return (frame(QStringLiteral("CU") + result) + QStringLiteral("\r\n")).toLatin1();
+    };
+    if (message.mid(5, 12) != master)
+        return answerWith(QStringLiteral("000"));
+    const QString code = message.mid(17, 12);
+    if (code == QString(12, QLatin1Char('0'))) {
+        heldCodes.remove(number);
+        return answerWith(number);
+    }
+    for (auto it = heldCodes.cbegin(); it != heldCodes.cend(); ++it)
+        if (it.value() == code && it.key() != number)
+            return answerWith(QStringLiteral("255"));
+    heldCodes.insert(number, code);
+    return answerWith(number);
 }
 
 void FakePanel::addAnswer(const QString &messagePrefix, const QByteArray &reply)

@@ -3,6 +3,7 @@
 // line it receives, checks each frame (length field, checksum, upper-case hex, CR LF), sends
 // any reply text, answers requests from a table or a callback, and has fault switches.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -58,8 +59,21 @@ public:
     bool splitReplies = false;       // each reply goes out in two writes
     int splitAt = 0;                 // ... cut after this many bytes (0: in the middle)
     int splitPauseMs = 50;           // ... the second write this long after the first
-    bool unendedReplies = false;     // a reply's closing CR LF is not sent
-    bool joinReplies = false;        // a reply is held and goes out in one write with the next
+    // Closes the connection after answering the n-th complete line from now (0: never), so a
+    // link can be lost between two frames that the panel has partly answered.
+    int closeAfterAnswering = 0;
+    bool unendedReplies = false; // a reply's closing CR LF is not sent
+    bool joinReplies = false;    // a reply is held and goes out in one write with the next
+
+    // The panel's own user codes, when on: each "cu" frame is answered as a panel does, before
+    // the table and the callback. A master code field other than the one of `masterCode` is
+    // refused with "CU000"; a code that another user number holds with "CU255"; else the
+    // number's code is set (or cleared, for twelve "0") and "CU" + the number is answered.
+    bool codeSlots = false;
+    QString masterCode;                // digits, as the site file holds it
+    QHash<QString, QString> heldCodes; // user number -> code field, only numbers holding one
+    // The reply to a "cu" message under the slot model (empty for another message).
+    QByteArray slotAnswer(const QString &message);
 
     // Frame check of one line (without CR LF): empty when right, else what is wrong.
     static QString checkFrame(const QString &line);

@@ -158,6 +158,9 @@ struct Road
         QDir().mkpath(folder.file(QStringLiteral("databases")));
         if (!makeSite(site, panel.portText(), masterCode))
             qFatal("cannot make the site file");
+        // A panel that answers each code command as a real one does.
+        panel.codeSlots = true;
+        panel.masterCode = masterCode;
     }
     ~Road()
     {

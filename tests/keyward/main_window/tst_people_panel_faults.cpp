@@ -8,6 +8,7 @@
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/protocol/user_code_commands.h"
+#include "keyward/startup/app_messenger.h"
 
 using namespace people_fixture;
 
@@ -81,6 +82,7 @@ private slots:
         MessageHand hand(road.ctx);
         Main &m = *road.main;
         int frames = 0;
+        road.panel.codeSlots = false;
         road.panel.answer = [&](const QString &) {
             return ++frames == 1 ? reply("CU012") : reply("CU255");
         };
@@ -88,10 +90,11 @@ private slots:
         road.fill("Ivy", "North", "012", "123456", {1});
         road.save();
         QTRY_COMPARE(hand.titles(), QStringList{"User Code Denied..."});
-        QCOMPARE(hand.shown[0].text, QStringLiteral("User Number '012' was Not changed due to code "
-                                                    "already in use.\r\n\r\nPlease select another "
-                                                    "code."));
-        QCOMPARE(m.pending_user_number, QString());
+        QVERIFY(hand.shown[0].text.startsWith(
+            QStringLiteral("User Number '012' was Not changed due to code already in use.\r\n\r\n"
+                           "Please select another code.\r\n\r\n")));
+        QVERIFY(users(road.site).isEmpty());
+        QVERIFY(m.adding && m.cmdsave->isEnabled());
     }
 
     void savingWindowCannotBeDismissed()
@@ -124,43 +127,249 @@ private slots:
         QVERIFY(hand.shown.isEmpty());
     }
 
-    void movedPersonHasTheOldNumberCleared()
+    // A person moved to another number with the same code, on a panel that refuses a code
+    // another number holds: the old number is cleared first, so the new one takes the code.
+    void movedPersonHasTheOldNumberClearedFirst()
     {
         Road road;
-        addUser(road.site, "Bob", "Jones", "020", "445566", "11000000");
+        addUser(road.site, "Bob", "Jones", "099", "445566", "11000000");
+        road.panel.heldCodes.insert("099", "040405050606");
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
-        QVERIFY(road.pick("020"));
+        QVERIFY(road.pick("099"));
         emit m.cmdEdit->Click();
-        m.user_numbers->setCurrentIndex(m.user_numbers->findText("021"));
+        m.user_numbers->setCurrentIndex(m.user_numbers->findText("077"));
         QTRY_COMPARE(m.qd_command, QStringLiteral("03"));
         road.save();
-        QVERIFY(road.panel.waitForLines(3));
+        QVERIFY(hand.shown.isEmpty());
         QCOMPARE(road.panel.violations(), QStringList());
         QCOMPARE(road.panel.messages(),
-                 (QStringList{cu::setMessage("021", "123456", cu::ClearedCodeField, "03"),
-                              cu::setMessage("021", "123456", "040405050606", "03"),
-                              cu::deleteMessage("020", "123456")}));
-        QCOMPARE(users(road.site).value(0)["user_number"].toString(), QStringLiteral("021"));
-        QVERIFY(isItemEnabled(*m.user_numbers, 20));
-
-        // The refusal of the clearing names the old number.
-        road.panel.send(reply("CU021"));
-        road.panel.send(reply("CU021"));
-        road.panel.send(reply("CU000"));
-        QTRY_COMPARE(hand.titles(), QStringList{"Invalid Authorization code..."});
-        QVERIFY(hand.shown[0].text.startsWith("User Number '020' was not changed"));
+                 (QStringList{cu::deleteMessage("099", "123456"),
+                              cu::setMessage("077", "123456", cu::ClearedCodeField, "03"),
+                              cu::setMessage("077", "123456", "040405050606", "03")}));
+        QCOMPARE(road.panel.heldCodes, (QHash<QString, QString>{{"077", "040405050606"}}));
+        QCOMPARE(users(road.site).value(0)["user_number"].toString(), QStringLiteral("077"));
+        QCOMPARE(m.status_line->text(), QStringLiteral("User '077' was changed."));
+        // 099 is free again, also after the listings that follow.
+        QVERIFY(isItemEnabled(*m.user_numbers, 99));
+        QVERIFY(!isItemEnabled(*m.user_numbers, 77));
+        road.panel.send(reply("RP0000"));
+        QTest::qWait(100);
+        QVERIFY(isItemEnabled(*m.user_numbers, 99));
 
         // The same number kept: two frames only.
         road.panel.clearRecords();
-        QVERIFY(road.pick("021"));
+        QVERIFY(road.pick("077"));
         emit m.cmdEdit->Click();
         m.txtFirstName->setText("Robert");
         road.save();
-        QVERIFY(road.panel.waitForLines(2));
-        QTest::qWait(100);
         QCOMPARE(road.panel.messages().size(), 2);
+        QCOMPARE(users(road.site).value(0)["first_name"].toString(), QStringLiteral("Robert"));
+    }
+
+    // The new number refused after the old one was cleared: the message says the person now
+    // holds no code, and the file still says what it said.
+    void movedPersonRefusedHoldsNoCode()
+    {
+        Road road;
+        addUser(road.site, "Bob", "Jones", "099", "445566");
+        addUser(road.site, "Cy", "Young", "030", "778899");
+        road.panel.heldCodes.insert("099", "040405050606");
+        road.panel.heldCodes.insert("030", "070708080909");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(road.pick("099"));
+        emit m.cmdEdit->Click();
+        m.user_numbers->setCurrentIndex(m.user_numbers->findText("077"));
+        m.user_code->setText("778899");
+        road.save();
+        QTRY_COMPARE(hand.titles(), QStringList{"User Code Denied..."});
+        const QString text = hand.shown[0].text;
+        QVERIFY2(text.startsWith("User Number '077' was Not changed due to code already in use."),
+                 qPrintable(text));
+        QVERIFY2(text.contains("This person now holds no code in the Tavlin"), qPrintable(text));
+        QCOMPARE(road.panel.heldCodes, (QHash<QString, QString>{{"030", "070708080909"}}));
+        QCOMPARE(users(road.site).value(0)["user_number"].toString(), QStringLiteral("099"));
+        QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("445566"));
+        QVERIFY(m.editing && m.cmdsave->isEnabled());
+        QCOMPARE(m.user_code->text(), QStringLiteral("778899"));
+        QVERIFY(!m.status_line->text().contains("was changed"));
+    }
+
+    // A save the panel does not take leaves the site file as it was, keeps what was typed for
+    // another Save and says in one message what the panel now holds.
+    void saveNotTakenStoresNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("code in use") << "in use"
+                                     << "User Code Denied..."
+                                     << "This person now holds no code in the Tavlin: User "
+                                        "Number '020' was cleared.";
+        QTest::newRow("wrong master code") << "master"
+                                           << "Invalid Authorization code..."
+                                           << "The Tavlin was not changed.";
+        QTest::newRow("silent") << "silent"
+                                << "Save Error..."
+                                << "The Tavlin did not answer the code sent for 'Bob Jonas' "
+                                   "(User 020).";
+        QTest::newRow("closed between the frames")
+            << "close"
+            << "Save Error..."
+            << "The connection to the Tavlin was lost while 'Bob Jonas' (User 020) was being "
+               "saved.\r\n\r\nThis person now holds no code in the Tavlin: User Number '020' "
+               "was cleared.";
+    }
+    void saveNotTakenStoresNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, title);
+        QFETCH(QString, says);
+        Road road;
+        addUser(road.site, "Bob", "Jones", "020", "445566");
+        addUser(road.site, "Cy", "Young", "030", "112233");
+        road.panel.heldCodes.insert("020", "040405050606");
+        road.panel.heldCodes.insert("030", "010102020303");
+        if (fault == "master")
+            road.panel.masterCode = "999999";
+        road.panel.silent = fault == "silent";
+        road.panel.closeAfterAnswering = fault == "close" ? 1 : 0;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        const QList<QVariantMap> before = users(road.site);
+        QVERIFY(road.pick("020"));
+        emit m.cmdEdit->Click();
+        m.txtLastName->setText("Jonas");
+        if (fault == "in use")
+            m.user_code->setText("112233");
+        road.save();
+        QTRY_COMPARE(hand.shown.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(hand.titles(), QStringList{title});
+        QVERIFY2(hand.shown[0].text.contains(says), qPrintable(hand.shown[0].text));
+        QVERIFY(hand.shown[0].text.contains("The site file was not changed."));
+        QCOMPARE(users(road.site), before);
+        QVERIFY(!m.status_line->text().contains("was changed"));
+        QVERIFY(m.editing && m.cmdsave->isEnabled());
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Jonas"));
+        QVERIFY(!QFile::exists(road.folder.file("save_in_progress.txt")));
+    }
+
+    // A row removed by another program after it was selected: Save and Delete send nothing,
+    // say so, and leave the panel browsing.
+    void rowRemovedAfterSelectionSendsNothing()
+    {
+        Road road;
+        addUser(road.site, "Kim", "Ash", "007");
+        addUser(road.site, "Max", "Cole", "009");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(road.pick("007"));
+        emit m.cmdEdit->Click();
+        m.txtFirstName->setText("Kit");
+        open(road.site).Execute("DELETE FROM KW_users WHERE user_number = ?", {"007"});
+        road.save();
+        QCOMPARE(hand.titles(), QStringList{"Save Error..."});
+        QVERIFY2(hand.shown[0].text.startsWith("'Kit Ash' (User 007) is no longer in the site "
+                                               "file"),
+                 qPrintable(hand.shown[0].text));
+        QVERIFY(hand.shown[0].text.contains("Nothing was sent to the Tavlin."));
+        QVERIFY(!m.editing || !m.cmdsave->isEnabled());
+        QVERIFY(m.add_button->isEnabled());
+
+        QVERIFY(road.pick("009"));
+        open(road.site).Execute("DELETE FROM KW_users WHERE user_number = ?", {"009"});
+        QTimer yes;
+        connect(&yes, &QTimer::timeout, [&] {
+            if (auto *q = m.findChild<QDialog *>("delete_users"); q && q->isVisible())
+                q->findChild<QPushButton *>("yes")->click();
+        });
+        yes.start(5);
+        emit m.delete_->Click();
+        QTRY_COMPARE(hand.shown.size(), 2);
+        QCOMPARE(hand.shown[1].title, QStringLiteral("Delete Error..."));
+        QVERIFY(hand.shown[1].text.contains("is no longer in the site file"));
+        QTest::qWait(100);
+        QVERIFY(road.panel.lines().isEmpty());
+        QVERIFY(m.add_button->isEnabled());
+    }
+
+    // A code of more than six digits goes as the plug-in's answer to exactly that code; an
+    // answer that changes after the first frame changes nothing.
+    void longCodeTakesTheAnswerToThatCode()
+    {
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        auto plugin = [&](const QString &answer) { emit m.objApp->NewMessage("ProxCode", answer); };
+        emit m.add_button->Click();
+        road.fill("Ola", "Berg", "060", "1234567", {1});
+        plugin("111111111111");          // its answer to 1234567
+        m.user_code->setText("7654321"); // not answered yet
+        road.save();
+        QCOMPARE(hand.titles(), QStringList{"User Code Error..."});
+        QVERIFY(road.panel.lines().isEmpty());
+        QVERIFY(users(road.site).isEmpty());
+
+        plugin("222222222222"); // the answer to 7654321
+        // A later answer (to no code of this save) arrives after the first frame went out.
+        connect(&road.panel, &FakePanel::lineReceived, &m,
+                [&] { plugin(QStringLiteral("Keypad Pin must be 5 Characters")); });
+        road.save();
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(road.panel.messages().value(1),
+                 cu::setMessage("060", "123456", "222222222222", "01"));
+        QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("7654321"));
+    }
+
+    // A save is marked in the program folder before its first frame; a mark that a crash left
+    // is reported at the next start, logged and removed.
+    void interruptedSaveIsReportedAtTheNextStart()
+    {
+        Road road;
+        addUser(road.site, "Bob", "Jones", "020", "445566");
+        road.panel.silent = true;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        const QString mark = road.folder.file("save_in_progress.txt");
+        QByteArray left;
+        connect(&road.panel, &FakePanel::lineReceived, &m, [&] {
+            QFile f(mark);
+            if (left.isEmpty() && f.open(QIODevice::ReadOnly))
+                left = f.readAll();
+        });
+        QVERIFY(road.pick("020"));
+        emit m.cmdEdit->Click();
+        road.save();
+        QVERIFY(!left.isEmpty());
+        QVERIFY(!QFile::exists(mark)); // the save ended, and said so
+        QCOMPARE(hand.titles(), QStringList{"Save Error..."});
+
+        // As a crash between the frames leaves it.
+        QFile f(mark);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(left);
+        f.close();
+        road.main.reset();
+        road.panel.silent = false;
+        QVERIFY(road.load());
+        QTRY_COMPARE(hand.shown.size(), 2);
+        QCOMPARE(hand.shown[1].title, QStringLiteral("Interrupted Save..."));
+        QVERIFY2(hand.shown[1].text.startsWith("The save of 'Bob Jones' (User 020) in the site "
+                                               "file 'Default.mdb' was interrupted"),
+                 qPrintable(hand.shown[1].text));
+        QVERIFY(hand.shown[1].text.contains("may not hold what the site file shows"));
+        QVERIFY(!QFile::exists(mark));
+        QVERIFY(linesEndingWith(logLines(road), "The save of 'Bob Jones' (User 020) in "
+                                                "Default.mdb was interrupted; the Tavlin may not "
+                                                "hold what the site file shows") == 1);
     }
 
     void rowGoneHasNoCommands()

@@ -175,6 +175,8 @@ private slots:
             mc.SetField("master1", "000042");
             mc.Update();
         }
+        panel.codeSlots = true;
+        panel.masterCode = "000042";
         ProgramContext ctx(folder.path());
         MessageHand hand(ctx);
         {
@@ -584,11 +586,15 @@ private slots:
         road.panel.closeAfterCommand = true;
         road.save();
         QCOMPARE(road.panel.lines().size(), 1);
-        QCOMPARE(hand.titles(), QStringList{"Connection Error..."});
+        // The clearing frame went out: the message says what the panel may now hold.
+        QCOMPARE(hand.titles(), QStringList{"Save Error..."});
         QCOMPARE(hand.pictures(), QList<MessagePicture>{MessagePicture::Stop});
-        QCOMPARE(hand.shown[0].text, QStringLiteral("You are not connected to the Tavlin.\r\n\r\n"
-                                                    "You must be connected to the Tavlin when "
-                                                    "sending Tavlin user codes."));
+        QCOMPARE(hand.shown[0].text,
+                 QStringLiteral("The connection to the Tavlin was lost while 'Fay Hill' (User "
+                                "040) was being saved.\r\n\r\nThe code of User Number '040' may "
+                                "be cleared in the Tavlin.\r\n\r\nThe site file was not changed. "
+                                "What you entered is kept: correct it if needed and click 'Save' "
+                                "again."));
         QVERIFY(users(road.site).isEmpty());
         // Still adding: the user can save again once the link is back.
         QVERIFY(m.cmdsave->isEnabled());

@@ -60,6 +60,7 @@ private slots:
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
+        road.panel.codeSlots = false;
         road.panel.addAnswer("cu", reply("CU012"));
         emit m.add_button->Click();
         road.fill("Ann", "Smith", "012", "123456", {1});
@@ -121,17 +122,16 @@ private slots:
         QCOMPARE(users(road.site).value(0)["last_name"].toString(), QStringLiteral("Jones"));
         QVERIFY(m.editing && m.cmdsave->isEnabled());
         QCOMPARE(m.txtLastName->text(), QStringLiteral("Jonas"));
-        // The site file still has the person at 020: the panel keeps that code too.
-        QVERIFY(road.panel.waitForLines(2));
-        QTest::qWait(100);
-        QCOMPARE(road.panel.messages().size(), 2);
+        // The old number was cleared first, then the new one programmed.
+        QCOMPARE(road.panel.messages().size(), 3);
+        QCOMPARE(road.panel.messages().at(0), cu::deleteMessage("020", "123456"));
 
         road.panel.clearRecords();
         road.save();
         QCOMPARE(hand.shown.size(), 1);
         QCOMPARE(users(road.site).value(0)["user_number"].toString(), QStringLiteral("021"));
-        QVERIFY(road.panel.waitForLines(3));
-        QCOMPARE(road.panel.messages().at(2), cu::deleteMessage("020", "123456"));
+        QCOMPARE(road.panel.messages().size(), 3);
+        QCOMPARE(road.panel.messages().at(0), cu::deleteMessage("020", "123456"));
     }
 
     void deleteNotDoneIsReported()
@@ -142,6 +142,7 @@ private slots:
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
+        road.panel.codeSlots = false;
         QVERIFY(road.pick("012"));
         auto answerYes = [&] {
             QTimer::singleShot(0, [&] {

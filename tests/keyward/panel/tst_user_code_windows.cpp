@@ -23,23 +23,48 @@ public:
     {}
     ProgramContext &context() override { return m_ctx; }
     bool panelConnected() const override { return connected; }
-    void sendToPanel(const QString &userNumber, const QString &line) override
+    void sendToPanel(const QString &userNumber, const QString &line, SaveFrame frame) override
     {
         sentNumbers << userNumber;
         sent << line;
+        // A panel that takes the code at once: the record is stored on its answer.
+        if (frame == SaveFrame::Code) {
+            stored << sent.size();
+            waiting = false;
+        }
         if (onSend)
             onSend(sent.size());
     }
     QString masterCode() const override { return master; }
-    QString proxReply() const override { return reply; }
-    QString userCodeText() const override { return code; }
     QString qdCommand() const override { return mask; }
     void setLastUserFrame(const QString &line) override { lastFrame = line; }
-    void Label21_Click() override { stored << sent.size(); }
+    std::optional<cu::PanelCode> codeToSend() const override
+    {
+        ++codeBuilt;
+        return cu::panelCode(code, reply);
+    }
+    bool beginSave(const cu::PanelCode &fixed) override
+    {
+        begun << fixed.field;
+        waiting = true;
+        return true;
+    }
+    bool saveWaiting() const override { return waiting; }
+    void saveUnanswered(bool linkLost) override
+    {
+        unanswered << linkLost;
+        waiting = false;
+    }
+    bool selectedRowGone() override { return gone; }
     QString userNumbersText() const override { return number; }
     void enableUserNumber(int n) override { enabled << n; }
     void delete_user() override { deleted << number; }
 
+    bool waiting = false;
+    bool gone = false;
+    mutable int codeBuilt = 0;
+    QStringList begun;
+    QList<bool> unanswered;
     bool connected = true;
     QString master = QStringLiteral("123456");
     QString reply;
@@ -147,7 +172,7 @@ private slots:
         TestProgramFolder folder;
         ProgramContext ctx(folder.path());
         FakeHost host(ctx);
-        // The link drops after the first message.
+        // The link drops after the first message: the host tells what the panel may hold.
         host.onSend = [&](int) { host.connected = false; };
         MessageWatcher watcher(ctx);
         Form3 f(host);
@@ -155,12 +180,64 @@ private slots:
         f.exec();
         QCOMPARE(host.sent.size(), 1);
         QVERIFY(host.stored.isEmpty());
+        QCOMPARE(host.unanswered, QList<bool>{true});
+        QVERIFY(watcher.titles.isEmpty());
+        QCOMPARE(f.Bar->Value(), 95);
+    }
+
+    void offlineFromTheStartSaysNotConnected()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.connected = false;
+        MessageWatcher watcher(ctx);
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("012"));
+        f.exec();
+        QVERIFY(host.sent.isEmpty() && host.begun.isEmpty());
         QCOMPARE(watcher.titles, QStringList{QStringLiteral("Connection Error...")});
         QCOMPARE(watcher.pictures, QList<MessagePicture>{MessagePicture::Stop});
         QCOMPARE(watcher.texts.value(0),
                  QStringLiteral("You are not connected to the Tavlin.\r\n\r\nYou must be connected "
                                 "to the Tavlin when sending Tavlin user codes."));
         QCOMPARE(f.Bar->Value(), 100);
+    }
+
+    // The second frame's field is built once, before the first frame: a plug-in answer that
+    // changes between the frames changes nothing, and one that cannot be used sends nothing.
+    void codeFieldFixedBeforeTheFirstFrame()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.code = QStringLiteral("1234567");
+        host.reply = QStringLiteral("090807060504");
+        host.onSend = [&](int n) {
+            if (n == 1)
+                host.reply = QStringLiteral("Keypad Pin must be 5 Characters");
+        };
+        {
+            Form3 f(host);
+            f.Label3->setText(QStringLiteral("012"));
+            f.exec();
+        }
+        QCOMPARE(host.codeBuilt, 1);
+        QCOMPARE(host.sent.size(), 2);
+        QCOMPARE(host.sent[1], cu::line(cu::setMessage("012", "123456", "090807060504", "05")));
+        QCOMPARE(host.stored, QList<int>{2});
+
+        host.sent.clear();
+        host.stored.clear();
+        host.onSend = {};
+        MessageWatcher watcher(ctx);
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("012"));
+        f.exec();
+        QVERIFY(host.sent.isEmpty());
+        QVERIFY(host.stored.isEmpty());
+        QCOMPARE(watcher.titles, QStringList{QStringLiteral("User Code Error...")});
+        QVERIFY(watcher.texts.value(0).contains("Nothing was sent to the Tavlin"));
     }
 
     void linkBackBeforeTheSecondMessage()
@@ -198,6 +275,14 @@ private slots:
         QCOMPARE(host.sent[0].size(), 2 + 39 + 2 + 2);
         QCOMPARE(host.enabled, QList<int>{12});
         QCOMPARE(host.deleted, QStringList{"012"});
+
+        // A row another program removed: no frame, nothing deleted.
+        FakeHost gone(ctx);
+        gone.gone = true;
+        delete_users again(gone);
+        QTimer::singleShot(0, again.yes, &QPushButton::click);
+        QCOMPARE(again.exec(), int(QDialog::Accepted));
+        QVERIFY(gone.sent.isEmpty() && gone.deleted.isEmpty() && gone.enabled.isEmpty());
     }
 
     // A stored number the panel has no slot for: no frame, nothing deleted, and a word why.
