@@ -167,7 +167,7 @@ rec_events::rec_events(EventLogHost &host)
     // Load.
     if (m_host.panelConnected()) {
         m_host.event_download_state() = kGetData;
-        m_host.sendToPanel(QStringLiteral("09ld00100D6\r\n"));
+        m_host.sendToPanel(eventRequest(QStringLiteral("001")));
     }
 }
 
