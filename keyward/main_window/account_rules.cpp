@@ -11,7 +11,7 @@
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/settings_window.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 
 #include <QAction>
 #include <QComboBox>

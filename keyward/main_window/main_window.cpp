@@ -2,19 +2,19 @@
 
 #include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
-#include "keyward/main_window/prox_plugin.h"
+#include "keyward/base/prox_plugin.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/startup/about_help.h"
-#include "keyward/startup/app_messenger.h"
-#include "keyward/startup/executable_name.h"
-#include "keyward/startup/log_file.h"
+#include "keyward/base/app_messenger.h"
+#include "keyward/base/executable_name.h"
+#include "keyward/base/log_file.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

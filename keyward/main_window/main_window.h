@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppMessenger;
+class EventLogHost;
 class PanelConnection;
 class ProgramContext;
 class QAction;
@@ -291,6 +292,9 @@ public:
     void storeFailed(const QString &userNumber, const QString &why, bool deleting);
     // ---- end of people ----
 
+    // The event-log road's host, made with the "Event Log" button (event_log_host.cpp).
+    EventLogHost *eventLog = nullptr;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -300,3 +304,11 @@ private:
     void buildTimers();
     void writeLog(const QString &text);
 };
+
+// The event-log road in the main window (event_log_host.cpp).
+// Places the "Event Log" button (`event_log`) on the main window and connects it.
+void installEventLog(Main &main);
+// The main window's host of the road (made by installEventLog, or on first use).
+EventLogHost &eventLogHost(Main &main);
+// A reply of the main window's data-arrival handler: an "LD" reply goes to the download.
+void eventLogReply(Main &main, const PanelReply &reply);

@@ -5,7 +5,7 @@
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
 #include "keyward/main_window/main_window.h"
-#include "keyward/main_window/prox_plugin.h"
+#include "keyward/base/prox_plugin.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
@@ -13,11 +13,11 @@
 #include "keyward/protocol/crlf.h"
 #include "keyward/protocol/qd_command_module.h"
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/startup/app_messenger.h"
-#include "keyward/startup/log_file.h"
+#include "keyward/base/app_messenger.h"
+#include "keyward/base/log_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/protocol/reply_parser.h"
-#include "keyward/startup/log_file.h"
+#include "keyward/base/log_file.h"
 #include "keyward/startup/program_context.h"
 
 #include <QTimer>

@@ -8,7 +8,7 @@
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QComboBox>

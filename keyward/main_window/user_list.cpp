@@ -7,7 +7,7 @@
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QComboBox>

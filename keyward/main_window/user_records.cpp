@@ -8,10 +8,10 @@
 #include "keyward/protocol/crlf.h"
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/startup/log_file.h"
+#include "keyward/base/log_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QComboBox>

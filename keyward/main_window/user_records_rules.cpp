@@ -1,7 +1,7 @@
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/protocol/crlf.h"
 
-#include "keyward/main_window/prox_plugin.h"
+#include "keyward/base/prox_plugin.h"
 #include "keyward/protocol/user_code_commands.h"
 
 namespace people {

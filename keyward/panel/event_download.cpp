@@ -11,7 +11,7 @@
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/xml.h"
-#include "keyward/startup/log_file.h"
+#include "keyward/base/log_file.h"
 #include "keyward/startup/program_context.h"
 
 #include <QComboBox>

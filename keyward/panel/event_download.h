@@ -109,12 +109,3 @@ private:
 // hands it to the window's Label7_Click, which adds the row and asks for the next entry.
 void DescribeEvent(rec_events &window, const QString &code, const QString &number);
 
-// The road in the main window.
-class Main;
-struct PanelReply;
-// Places the "Event Log" button (`event_log`) on the main window and connects it.
-void installEventLog(Main &main);
-// The main window's host of the road (made by installEventLog, or on first use).
-EventLogHost &eventLogHost(Main &main);
-// A reply of the main window's data-arrival handler: an "LD" reply goes to the download.
-void eventLogReply(Main &main, const PanelReply &reply);

@@ -3,7 +3,7 @@
 
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 #include "platform/dao/dao.h"
 
 void event_log_Click(EventLogHost &host)

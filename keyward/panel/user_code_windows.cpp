@@ -6,7 +6,7 @@
 #include "keyward/controls/window_parts.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/message_window.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

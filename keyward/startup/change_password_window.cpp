@@ -3,10 +3,10 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
-#include "keyward/startup/log_file.h"
+#include "keyward/base/log_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/startup/step.h"
+#include "keyward/base/step.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "keyward/startup/program_context.h"
 
 #include "keyward/controls/unseen_controls.h"
-#include "keyward/startup/log_file.h"
+#include "keyward/base/log_file.h"
 #include "keyward/startup/message_window.h"
 
 #include <QDir>

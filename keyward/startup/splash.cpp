@@ -2,7 +2,7 @@
 #include "keyward/controls/program_fonts.h"
 
 #include "keyward/controls/window_parts.h"
-#include "keyward/main_window/prox_plugin.h"
+#include "keyward/base/prox_plugin.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
 

@@ -4,7 +4,7 @@
 // program as a Qt plug-in (tests/support/probe) tells where that is and what the controls show;
 // it sends no input. Every step leaves a screenshot of the display in artefacts/road/.
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/startup/executable_name.h"
+#include "keyward/base/executable_name.h"
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
 #include "tests/support/fake_panel.h"

@@ -1,6 +1,6 @@
 #include "tests/support/postwick2.h"
 
-#include "keyward/startup/executable_name.h"
+#include "keyward/base/executable_name.h"
 
 #include <QCoreApplication>
 #include <QDir>

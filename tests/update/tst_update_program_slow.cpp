@@ -2,7 +2,7 @@
 // loopback, ended each way a person ends it: "OK", "Cancel" and the close box. Clicks are real
 // pointer events (xdotool) aimed where the probe says the buttons stand; the close box's message
 // is the one a window manager sends.
-#include "keyward/startup/executable_name.h"
+#include "keyward/base/executable_name.h"
 #include "update_site.h"
 
 #include <QDeadlineTimer>

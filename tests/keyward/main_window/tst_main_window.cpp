@@ -4,7 +4,7 @@
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/startup/about_help.h"
-#include "keyward/startup/executable_name.h"
+#include "keyward/base/executable_name.h"
 #include "keyward/startup/login_window.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"

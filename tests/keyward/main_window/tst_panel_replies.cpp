@@ -3,7 +3,7 @@
 // fill log.txt.
 #include "tst_people_fixture.h"
 
-#include "keyward/main_window/prox_plugin.h"
+#include "keyward/base/prox_plugin.h"
 
 using namespace people_fixture;
 

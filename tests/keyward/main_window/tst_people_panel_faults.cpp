@@ -8,7 +8,7 @@
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/startup/app_messenger.h"
+#include "keyward/base/app_messenger.h"
 
 using namespace people_fixture;
 

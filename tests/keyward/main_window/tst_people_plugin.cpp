@@ -2,7 +2,7 @@
 #include "tst_people_fixture.h"
 
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/startup/app_messenger.h"
+#include "keyward/base/app_messenger.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"
 #include "tests/support/postwick2.h"

@@ -1,6 +1,6 @@
 // The splash's steps: the login window loaded hidden first, the plug-in started once, the
 // event-text probe, and the hand-over to the login window.
-#include "keyward/startup/executable_name.h"
+#include "keyward/base/executable_name.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/splash.h"
 #include "tests/keyward/main_window/tst_main_fixture.h"

@@ -4,7 +4,7 @@
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/startup/about_help.h"
-#include "keyward/startup/executable_name.h"
+#include "keyward/base/executable_name.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/new_database.h"
 #include "keyward/startup/splash.h"

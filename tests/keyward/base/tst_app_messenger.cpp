@@ -1,8 +1,8 @@
 // Keyward's side: AppMessenger over the registered Postwick2 (and without it), and the
 // prox-card plug-in contract against the fake plug-in started from a program folder.
-#include "keyward/main_window/prox_plugin.h"
-#include "keyward/startup/app_messenger.h"
-#include "keyward/startup/executable_name.h"
+#include "keyward/base/prox_plugin.h"
+#include "keyward/base/app_messenger.h"
+#include "keyward/base/executable_name.h"
 #include "messaging/postwick2.h"
 #include "platform/component/component.h"
 #include "platform/registry/registry.h"

@@ -61,11 +61,9 @@ private:
 
 EventLogHost &eventLogHost(Main &main)
 {
-    auto *host = main.findChild<MainEventLogHost *>(QStringLiteral("eventLogHost"),
-                                                    Qt::FindDirectChildrenOnly);
-    if (!host)
-        host = new MainEventLogHost(main);
-    return *host;
+    if (!main.eventLog)
+        main.eventLog = new MainEventLogHost(main);
+    return *main.eventLog;
 }
 
 void installEventLog(Main &main)

@@ -1,7 +1,7 @@
-#include "keyward/main_window/prox_plugin.h"
+#include "keyward/base/prox_plugin.h"
 
-#include "keyward/startup/app_messenger.h"
-#include "keyward/startup/executable_name.h"
+#include "keyward/base/app_messenger.h"
+#include "keyward/base/executable_name.h"
 
 #include <QDir>
 #include <QFileInfo>

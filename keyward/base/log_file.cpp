@@ -1,4 +1,4 @@
-#include "keyward/startup/log_file.h"
+#include "keyward/base/log_file.h"
 
 #include <QDir>
 #include <QFile>

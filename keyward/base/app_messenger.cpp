@@ -1,6 +1,6 @@
-#include "keyward/startup/app_messenger.h"
+#include "keyward/base/app_messenger.h"
 
-#include "keyward/startup/log_file.h"
+#include "keyward/base/log_file.h"
 #include "messaging/postwick2.h"
 #include "platform/winmsg/winmsg.h"
 
