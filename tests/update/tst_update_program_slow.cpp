@@ -178,13 +178,6 @@ private slots:
                            {QDir(KW_SOURCE_DIR).filePath("tests/support/x_close_window.py"), window});
             };
             QVERIFY(closeBox());
-            // Now and then the program does not act on the message at all (its window stays,
-            // its event loop runs); not understood yet, so it is reported rather than failed.
-            if (!until([&] { return update.state() == QProcess::NotRunning; })) {
-                update.kill();
-                update.waitForFinished(10000);
-                QSKIP("the close message was not acted on");
-            }
         } else {
             QVERIFY(click("Form1/" + ending));
         }
