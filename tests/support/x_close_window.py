@@ -46,7 +46,8 @@ def main():
     # xcb_client_message_event_t: type 33, format 32, sequence, window, message type, data.
     event = struct.pack("=BBHII5I", 33, 32, 0, window, protocols, delete, 0, 0, 0, 0)
     xcb.xcb_send_event(conn, 0, window, 0, event)
-    xcb.xcb_flush(conn)
+    # A round trip: the server has handled the message before the connection ends.
+    atom(b"WM_PROTOCOLS")
     xcb.xcb_disconnect(conn)
     return 0
 

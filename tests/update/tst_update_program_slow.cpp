@@ -112,14 +112,14 @@ private slots:
         QTest::addColumn<QString>("page");    // the page shown when it is ended
         QTest::addColumn<QString>("ending");  // a button to click, or "close box"
         QTest::addColumn<QByteArray>("started"); // what the started Keyward notes, or nothing
+        QTest::newRow("close box on the new-version page") << "0009" << "Frame4" << "close box"
+                                                           << QByteArray();
         QTest::newRow("OK on the no-update page") << "0008" << "Frame3" << "zbButtons_H2"
                                                   << QByteArray("old\n");
         QTest::newRow("OK after installing") << "0009" << "Frame6" << "zbButtons_H6"
                                              << QByteArray("new\n");
         QTest::newRow("Cancel on the new-version page") << "0009" << "Frame4" << "zbButtons_H4"
                                                         << QByteArray();
-        QTest::newRow("close box on the new-version page") << "0009" << "Frame4" << "close box"
-                                                           << QByteArray();
     }
     void endedEachWay()
     {
@@ -173,8 +173,11 @@ private slots:
         if (ending == "close box") {
             const QString window = ask("find Form1")["winid"].toString();
             QVERIFY(!window.isEmpty());
-            QVERIFY(run("python3", {QDir(KW_SOURCE_DIR).filePath("tests/support/x_close_window.py"),
-                                    window}));
+            const auto closeBox = [&] {
+                return run("python3",
+                           {QDir(KW_SOURCE_DIR).filePath("tests/support/x_close_window.py"), window});
+            };
+            QVERIFY(closeBox());
         } else {
             QVERIFY(click("Form1/" + ending));
         }
