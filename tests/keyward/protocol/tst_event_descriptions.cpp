@@ -1,7 +1,7 @@
 #include "keyward/protocol/event_descriptions.h"
 #include "keyward/protocol/xml.h"
 #include "platform/dao/dao.h"
-#include "tst_event_site.h"
+#include "tests/keyward/panel/tst_event_site.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
