@@ -131,3 +131,12 @@ void LogLimiter::schedule()
     }
     m_timer->start(int(std::max<qint64>(0, *end - m_clock.elapsed())));
 }
+
+QString printableForLog(const QString &text, int length)
+{
+    QString shown = text.left(length);
+    for (QChar &c : shown)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            c = QLatin1Char('?');
+    return text.size() > length ? shown + QStringLiteral("...") : shown;
+}

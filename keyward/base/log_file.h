@@ -16,6 +16,10 @@ class QTimer;
 // language) + "]  " + text, without the line end.
 QString logLine(const QDateTime &when, const QString &text);
 
+// A received text as a log line may hold it: control and non-ASCII characters as "?", cut to
+// `length` characters with "..." after.
+QString printableForLog(const QString &text, int length);
+
 // Appends one record, ended by CR LF, to <programFolder>/log.txt. Never reports a failure:
 // a line that cannot be written is lost.
 void WriteLog(const QString &programFolder, const QString &text);

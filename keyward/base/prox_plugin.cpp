@@ -32,13 +32,4 @@ void sendExit(AppMessenger &messenger)
     messenger.send(Key, QStringLiteral("exit"));
 }
 
-QString printable(const QString &text)
-{
-    QString shown = text.left(40);
-    for (QChar &c : shown)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            c = QLatin1Char('?');
-    return text.size() > 40 ? shown + QStringLiteral("...") : shown;
-}
-
 } // namespace prox

@@ -21,8 +21,5 @@ bool start(const QString &programFolder);
 void sendCode(AppMessenger &messenger, const QString &codeText);
 // At the end of the program through Exit, closing the main window, or the login window's Cancel.
 void sendExit(AppMessenger &messenger);
-// An outside text as a log line may hold it: control and non-ASCII characters as "?", at most
-// 40 characters.
-QString printable(const QString &text);
 
 } // namespace prox

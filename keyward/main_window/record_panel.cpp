@@ -389,7 +389,7 @@ void Main::objApp_NewMessage(const QString &FromApplication, const QString &Mess
     if (!cu::usableProxAnswer(MessageText)) {
         ctx.limitedLog().write(QStringLiteral("Prox-card plug-in answer ignored"),
                                QStringLiteral("Prox-card plug-in answer ignored: ") +
-                                   prox::printable(MessageText));
+                                   printableForLog(MessageText, 40));
         return;
     }
     prox_reply = MessageText;

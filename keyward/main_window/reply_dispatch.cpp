@@ -15,15 +15,6 @@ constexpr int RepliesPerSlice = 32;
 // While this much waits to be handled, the rest stays in the link and the panel is held back.
 constexpr qsizetype BacklogLimit = 64 * 1024;
 
-// A received text for the log: control characters as "?", and not too long.
-QString printable(const QString &text)
-{
-    QString shown = text.left(64);
-    for (QChar &c : shown)
-        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
-            c = QLatin1Char('?');
-    return text.size() > 64 ? shown + QStringLiteral("...") : shown;
-}
 } // namespace
 
 void Main::Winsock1_DataArrival()
@@ -54,7 +45,7 @@ void Main::handleReplySlice()
         const PanelReply reply = parseReply(*text, event_date_format);
         if (reply.kind == PanelReplyKind::UnreadableCodeResult)
             ctx.limitedLog().write(QStringLiteral("Unreadable panel reply"),
-                                   QStringLiteral("Unreadable panel reply: ") + printable(*text));
+                                   QStringLiteral("Unreadable panel reply: ") + printableForLog(*text, 64));
         peopleReply(reply);
         eventLogReply(*this, reply);
     }

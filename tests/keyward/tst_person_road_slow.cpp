@@ -223,17 +223,9 @@ class PersonRoad : public QObject
                  qPrintable(QString("%1: %2").arg(when, f["name"].toString())));
     }
 
-    // Starts the built program on a fresh folder whose site file points at `panel`, and logs in.
-    void startLoggedIn(TestProgramFolder &folder, FakePanel &panel, const QString &site)
+    // Starts `program` on the test's display with the probe loaded, and connects to the probe.
+    void startWithProbe(const QString &program)
     {
-        QVERIFY(writeTemplateDatabase(site));
-        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
-        setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
-        const QString program = folder.file(executableName("Keyward"));
-        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
-        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
-            0)
-            QVERIFY(QFile::copy(built, program));
         probeName = QStringLiteral("kwprobe-%1-%2")
                         .arg(QCoreApplication::applicationPid())
                         .arg(QRandomGenerator::global()->generate());
@@ -255,6 +247,22 @@ class PersonRoad : public QObject
                 return probe.waitForConnected(200);
             },
             60000));
+    }
+
+    // Starts the built program on a fresh folder whose site file points at `panel`, and logs in.
+    void startLoggedIn(TestProgramFolder &folder, FakePanel &panel, const QString &site)
+    {
+        QVERIFY(writeTemplateDatabase(site));
+        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
+        setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
+        const QString program = folder.file(executableName("Keyward"));
+        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
+        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
+            0)
+            QVERIFY(QFile::copy(built, program));
+        startWithProbe(program);
+        if (QTest::currentTestFailed())
+            return;
         logIn();
         QVERIFY(panel.waitForClient(15000));
         QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
@@ -520,27 +528,9 @@ private slots:
         };
         auto ldRequests = [&] { return panel.messages().filter(QRegularExpression("^ld")).size(); };
 
-        probeName = QStringLiteral("kwprobe-%1-%2")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(QRandomGenerator::global()->generate());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_QPA_GENERIC_PLUGINS", "kwprobe");
-        env.insert("QT_PLUGIN_PATH", KW_TESTPLUGIN_DIR);
-        env.insert("KW_PROBE_SOCKET", probeName);
-        keyward.setProcessEnvironment(env);
-        keyward.setProcessChannelMode(QProcess::ForwardedChannels);
-        keyward.start(program, {});
-        QVERIFY(keyward.waitForStarted(30000));
-        QVERIFY(until(
-            [&] {
-                probe.abort();
-                probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-                probe.connectToServer(probeName);
-                return probe.waitForConnected(200);
-            },
-            60000));
+        startWithProbe(program);
+        if (QTest::currentTestFailed())
+            return;
 
         // ---- Login by typing ----
         QVERIFY(until([&] { return shows("Form2/txtuser"); }, 60000));
