@@ -290,7 +290,12 @@ private slots:
         QVERIFY(startFakeProxPlugin(plugin));
         Main *main = s.login();
         QVERIFY(main);
-        QTest::qWait(300); // the plug-in publishes its key
+        // The plug-in has published its key, so the exit can reach it.
+        QTRY_VERIFY_WITH_TIMEOUT(registry::GetSetting(QStringLiteral("AppMessage"),
+                                                      QStringLiteral("Handles"),
+                                                      QStringLiteral("ProxCode"),
+                                                      QStringLiteral("0")) != QLatin1String("0"),
+                                 30000);
         main->exit->trigger();
         QCOMPARE(s.ended, 1);
         QCOMPARE(logTexts(s.folder).count("Software Closed"), 1);
