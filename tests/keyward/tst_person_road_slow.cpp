@@ -223,6 +223,18 @@ class PersonRoad : public QObject
                  qPrintable(QString("%1: %2").arg(when, f["name"].toString())));
     }
 
+    // The built program, linked (or copied) into a test's program folder; empty on failure.
+    static QString placeProgram(TestProgramFolder &folder)
+    {
+        const QString program = folder.file(executableName("Keyward"));
+        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
+        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
+                0 &&
+            !QFile::copy(built, program))
+            return QString();
+        return program;
+    }
+
     // Starts `program` on the test's display with the probe loaded, and connects to the probe.
     void startWithProbe(const QString &program)
     {
@@ -255,11 +267,8 @@ class PersonRoad : public QObject
         QVERIFY(writeTemplateDatabase(site));
         setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
         setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
-        const QString program = folder.file(executableName("Keyward"));
-        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
-        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
-            0)
-            QVERIFY(QFile::copy(built, program));
+        const QString program = placeProgram(folder);
+        QVERIFY(!program.isEmpty());
         startWithProbe(program);
         if (QTest::currentTestFailed())
             return;
@@ -506,11 +515,8 @@ private slots:
             return (FakePanel::frame("CU" + message.mid(2, 3)) + "\r\n").toLatin1();
         };
         QVERIFY(!installFakeProxPlugin(folder.path()).isEmpty());
-        const QString program = folder.file(executableName("Keyward"));
-        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
-        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
-            0)
-            QVERIFY(QFile::copy(built, program));
+        const QString program = placeProgram(folder);
+        QVERIFY(!program.isEmpty());
 
         // The panel answers every code command, and event-log requests a moment later, so a
         // download runs long enough to be cancelled.
@@ -819,38 +825,17 @@ private slots:
             rs.SetField("area_access", "10000000");
             rs.Update();
         }
-        const QString program = folder.file(executableName("Keyward"));
-        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
-        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
-            0)
-            QVERIFY(QFile::copy(built, program));
+        const QString program = placeProgram(folder);
+        QVERIFY(!program.isEmpty());
 
-        probeName = QStringLiteral("kwprobe-%1-%2")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(QRandomGenerator::global()->generate());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_QPA_GENERIC_PLUGINS", "kwprobe");
-        env.insert("QT_PLUGIN_PATH", KW_TESTPLUGIN_DIR);
-        env.insert("KW_PROBE_SOCKET", probeName);
-        keyward.setProcessEnvironment(env);
-        keyward.setProcessChannelMode(QProcess::ForwardedChannels);
-        keyward.start(program, {});
-        QVERIFY(keyward.waitForStarted(30000));
         auto stop = qScopeGuard([&] {
             keyward.kill();
             keyward.waitForFinished(10000);
             probe.abort();
         });
-        QVERIFY(until(
-            [&] {
-                probe.abort();
-                probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-                probe.connectToServer(probeName);
-                return probe.waitForConnected(200);
-            },
-            60000));
+        startWithProbe(program);
+        if (QTest::currentTestFailed())
+            return;
         logIn();
         QVERIFY(panel.waitForClient(15000));
         QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
