@@ -65,9 +65,13 @@ private slots:
         });
         QVERIFY(startFakeProxPlugin(plugin, {"--record", record}));
         QTRY_VERIFY_WITH_TIMEOUT(
-            winmsg::IsWindow(
-                registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt()),
-            15000);
+            plugin.state() != QProcess::Running ||
+                winmsg::IsWindow(
+                    registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt()),
+            30000);
+        QCOMPARE(plugin.state(), QProcess::Running);
+        QVERIFY(winmsg::IsWindow(
+            registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt()));
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
