@@ -290,12 +290,12 @@ private slots:
         QVERIFY(startFakeProxPlugin(plugin));
         Main *main = s.login();
         QVERIFY(main);
-        // The plug-in has published its key, so the exit can reach it.
-        QTRY_VERIFY_WITH_TIMEOUT(registry::GetSetting(QStringLiteral("AppMessage"),
-                                                      QStringLiteral("Handles"),
-                                                      QStringLiteral("ProxCode"),
-                                                      QStringLiteral("0")) != QLatin1String("0"),
-                                 30000);
+        // The plug-in listens under its key (a handle left by an earlier plug-in is no window),
+        // so the exit can reach it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            winmsg::IsWindow(
+                registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt()),
+            30000);
         main->exit->trigger();
         QCOMPARE(s.ended, 1);
         QCOMPARE(logTexts(s.folder).count("Software Closed"), 1);
