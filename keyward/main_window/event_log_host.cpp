@@ -12,18 +12,16 @@
 #include <QLabel>
 #include <QMenu>
 
-namespace {
-
-class MainEventLogHost : public QObject, public EventLogHost
+class Main::EventLogHostOfMain : public QObject, public EventLogHost
 {
 public:
-    explicit MainEventLogHost(Main &main)
+    explicit EventLogHostOfMain(Main &main)
         : QObject(&main)
         , m_main(main)
     {
         setObjectName(QStringLiteral("eventLogHost"));
     }
-    ~MainEventLogHost() override
+    ~EventLogHostOfMain() override
     {
         // The forms are the main window's children; they go with it.
         download = nullptr;
@@ -57,29 +55,26 @@ private:
     Main &m_main;
 };
 
-} // namespace
-
 EventLogHost &eventLogHost(Main &main)
 {
     if (!main.eventLog)
-        main.eventLog = new MainEventLogHost(main);
+        main.eventLog = new Main::EventLogHostOfMain(main);
     return *main.eventLog;
 }
 
-void installEventLog(Main &main)
+void Main::installEventLog()
 {
-    EventLogHost &host = eventLogHost(main);
-    auto *event_log =
-        pictureButton(main.client ? main.client : &main, "event_log", QStringLiteral("Event Log"),
-                      "x-office-calendar", twipsRect(1080, 15, 1155, 375));
+    EventLogHost &host = eventLogHost(*this);
+    auto *event_log = pictureButton(client ? client : this, "event_log", QStringLiteral("Event Log"),
+                                    "x-office-calendar", twipsRect(1080, 15, 1155, 375));
     event_log->raise();
     QObject::connect(event_log, &Pelk_Button::Click, event_log, [&host] { event_log_Click(host); });
 }
 
-void eventLogReply(Main &main, const PanelReply &reply)
+void Main::eventLogReply(const PanelReply &reply)
 {
     if (reply.kind == PanelReplyKind::EventLogEntry)
-        receiveEventLogEntry(eventLogHost(main), reply.entry);
+        receiveEventLogEntry(eventLogHost(*this), reply.entry);
 }
 
 void Main::event_Click(int index)

@@ -1,3 +1,7 @@
+// The main window's frame: construction, the menus, the bottom band and the timers, the load
+// after a login, the panel connection and its watch, and the menu handlers. Its other parts
+// live beside it: the record panel, the user list, saving and deleting, the reply dispatch,
+// the account-type rules, the event-log host and the site file it works on.
 #include "keyward/main_window/main_window.h"
 
 #include "keyward/controls/theme_icon.h"
@@ -119,7 +123,7 @@ Main::Main(ProgramContext &context)
     buildMenus();
     buildTimers();
     buildPeopleArea();
-    installEventLog(*this);
+    installEventLog();
     setFixedSize(client->width(), client->height() + menuBar()->sizeHint().height());
 }
 

@@ -31,12 +31,18 @@ class Form4Instance;
 struct PanelReply;
 class ReplyAssembler;
 class ShowCodeWatch;
+namespace people {
+struct Refusal;
+}
 // The frames of a save (keyward/panel/user_code_windows.h).
 enum class SaveFrame : int;
 
 // Sets a timer's interval: 0 stops it, any other value (re)starts it.
 void setTimerInterval(QTimer *timer, int ms);
 
+// The header shows the window's contract first: what the other windows and the tests use (the
+// names the window design gives, its shared state, controls, timers, menus and handlers), then the
+// window's own bookkeeping, private. Each section names the file that defines it.
 class Main : public QMainWindow
 {
     Q_OBJECT
@@ -44,14 +50,13 @@ public:
     explicit Main(ProgramContext &ctx);
     ~Main() override;
 
+    // ---- The window, its connection and its site file (main_window.cpp, site_file.cpp) ----
     // The window's load; the login window runs it once, inside the first successful login.
     void load();
-
-    // Public operation of this window (the others are in the user-records section below).
     void Connect_to_tavlin();
 
     // Whether two paths name the same site file, and whether `path` is the one the window
-    // works on (site_file.cpp).
+    // works on.
     static bool sameSiteFile(const QString &a, const QString &b);
     bool isSiteFile(const QString &path) const { return sameSiteFile(database_path, path); }
     // A login into another site file: the window works on that file and its panel wholly, with
@@ -73,7 +78,6 @@ public:
     QString last_user_frame = QStringLiteral("Label23");
     QString prox_reply;
     QString qd_command;
-    std::optional<std::array<bool, 8>> qd_command_ticks; // the ticks `qd_command` was built from
     QString event_date_format;
     QString event_download_state;
     bool adding = false;
@@ -95,9 +99,6 @@ public:
     dao::Recordset rs;
     qint32 count = 0;
     qint32 i = 0;
-    // Connect_to_tavlin's own handles for the settings tables, replaced at each call.
-    dao::Database connection_db;
-    dao::Recordset connection_rs;
 
     AppMessenger *objApp = nullptr;
     PanelConnection *Winsock1 = nullptr;
@@ -147,7 +148,7 @@ public:
     QMenu *menu_event_log = nullptr;
     QAction *eventItems[8] = {}; // event1 .. event8
 
-    // Handlers of this window.
+    // Handlers of the window, its connection and its menus (main_window.cpp).
     void check_connection_Timer();
     void connection_check_time_Timer();
     void check_master_code_Timer();
@@ -163,65 +164,35 @@ public:
     void Command2_Click();
     void Winsock1_Connect();
     void Winsock1_Close();
+
+    // ---- Reply parser: every data arrival's text goes here (reply_dispatch.cpp) ----
     void Winsock1_DataArrival();
-
-    // ---- Reply parser: every data arrival's text goes here ----
     void parseReplies(const QString &received);
-    // What arrived, gathered into whole replies and handled a bounded slice at a time, so the
-    // window's timers and input keep their turns under any flood of replies.
-    std::unique_ptr<ReplyAssembler> receivedReplies;
-    QTimer *replySlice = nullptr;  // the next slice, once the event loop has had its turn
-    QTimer *unendedWait = nullptr; // a text without CR LF is taken as it stands after this
-    void handleReplySlice();
-    void unendedWaitOver();
-    // The panel's programming mode as its last "RP" reply told it: -1 before any.
-    int panelProgramming = -1;
 
-    // ---- Event-log road: the popup's items (index 1 .. 8) ----
+    // ---- Event-log road: the popup's items, index 1 .. 8 (event_log_host.cpp) ----
     void event_Click(int index);
 
-    // ---- Account-type rules and the settings windows ----
+    // ---- Account-type rules and the settings windows (account_rules.cpp) ----
     void user_codes_Timer();
-    std::shared_ptr<ShowCodeWatch> showCodeWatch; // what that tick read last
     void Timer1_Timer();
     void user_logins_Click();
     void settings1_Click();
     void change_login_Click();
 
-    // ---- User list, search, record panel, saving and deleting (user_records.cpp) ----
-    void add_button_Click();
-    void cmdEdit_Click();
-    void delete_user();
-    void List();
-    void Label21_Click();
-    void Add();
-    void edit();
-    // Builds the user list and record panel inside peopleFrame's area of `client`.
-    void buildPeopleArea();
-    void FillUserNumbers();
-    // Load step 7: tick "Show All".
-    void tickShowAll();
-    void qd_command_timer_Timer();
-    void objApp_NewMessage(const QString &FromApplication, const QString &MessageText);
-    // Read by check_master_code: whether the record panel's "Cancel" is enabled.
-    bool cancelEnabled() const;
-    // Members of the user list and record panel go below.
-    // User list and search (user_list.cpp).
+    // ---- User list and search (user_list.cpp) ----
     QLineEdit *txtSearch = nullptr;
     QCheckBox *Check1 = nullptr; // "Show All"
     QLabel *Label35 = nullptr;
     QListWidget *lstdata = nullptr;
+    void List();
+    void FillUserNumbers();
     void Check1_Click();
     void txtSearch_Change();
-    // The user sets that listings open: every row, the rows with a last name, or those whose
-    // last name begins with a text. They read only the fields the list shows.
-    enum class UserSet { Everyone, WithLastName, LastNameBeginning };
-    dao::Recordset openUsers(UserSet which, const QString &lastNameBeginning = {}) const;
-    void showVersionBox();
     // The random-code window Form4, which the listing marks (loaded hidden at the first mark);
     // the menu's "Create Random User..." reaches the same one.
     Form4Instance *form4 = nullptr;
-    // Record panel (record_panel.cpp).
+
+    // ---- Record panel (record_panel.cpp) ----
     QFrame *content = nullptr;
     QLineEdit *txtFirstName = nullptr;
     QLineEdit *txtLastName = nullptr;
@@ -241,18 +212,76 @@ public:
     Pelk_Button *delete_ = nullptr;    // "Delete User" (objectName "delete")
     Pelk_Button *cancel = nullptr;
     Pelk_Button *cmdsave = nullptr; // "Save"
+    void add_button_Click();
+    void cmdEdit_Click();
     void lstdata_Click();
     void cancel_Click();
+    void user_code_Change();
+    void qd_command_timer_Timer();
+    void objApp_NewMessage(const QString &FromApplication, const QString &MessageText);
+    // The ID of the row the last selection read; invalid when nothing is selected.
+    QVariant selectionId() const { return selectedRowId; }
+
+    // ---- Saving and deleting (user_records.cpp) ----
+    void cmdsave_Click();
+    void delete_Click();
+    void Label21_Click();
+    void Add();
+    void edit();
+    void delete_user();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // ---- Building the window (main_window.cpp, record_panel.cpp) ----
+    void buildMenus();
+    void buildBand();
+    void buildTimers();
+    // Builds the user list and record panel inside peopleFrame's area of `client`.
+    void buildPeopleArea();
+    void writeLog(const QString &text);
+    // Read by check_master_code: whether the record panel's "Cancel" is enabled.
+    bool cancelEnabled() const;
+
+    // Connect_to_tavlin's own handles for the settings tables, replaced at each call
+    // (main_window.cpp).
+    dao::Database connection_db;
+    dao::Recordset connection_rs;
+
+    // What arrived, gathered into whole replies and handled a bounded slice at a time, so the
+    // window's timers and input keep their turns under any flood of replies (reply_dispatch.cpp).
+    std::unique_ptr<ReplyAssembler> receivedReplies;
+    QTimer *replySlice = nullptr;  // the next slice, once the event loop has had its turn
+    QTimer *unendedWait = nullptr; // a text without CR LF is taken as it stands after this
+    void handleReplySlice();
+    void unendedWaitOver();
+    // The panel's programming mode as its last "RP" reply told it: -1 before any.
+    int panelProgramming = -1;
+
+    // What the account-rule tick read last (account_rules.cpp).
+    std::shared_ptr<ShowCodeWatch> showCodeWatch;
+
+    // ---- The user list's sets (user_list.cpp) ----
+    // Load step 7: tick "Show All".
+    void tickShowAll();
+    // The user sets that listings open: every row, the rows with a last name, or those whose
+    // last name begins with a text. They read only the fields the list shows.
+    enum class UserSet { Everyone, WithLastName, LastNameBeginning };
+    dao::Recordset openUsers(UserSet which, const QString &lastNameBeginning = {}) const;
+    void showVersionBox();
+
+    // ---- The selection (record_panel.cpp) ----
     // The row the last selection read (its ID), which Edit, Save and Delete work on whatever
     // listings and searches came since.
     QVariant selectedRowId;
     // The site file that row was read from: in any other file the selection acts on nothing.
     QString selectedRowFile;
     dao::Recordset selectedRow() const;
-    void user_code_Change();
-    // Saving and deleting (user_records.cpp).
-    void cmdsave_Click();
-    void delete_Click();
+    // The ticks `qd_command` was built from.
+    std::optional<std::array<bool, 8>> qd_command_ticks;
+
+    // ---- A save and the panel's answers (user_records.cpp) ----
     // The panel's programming-mode and "CU" replies, one decoded reply at a time.
     void peopleReply(const PanelReply &reply);
     // The "cu" commands sent and not yet answered, oldest first, each with its user number and
@@ -271,10 +300,10 @@ public:
     void sendCodeCommand(const QString &userNumber, const QString &line,
                          SaveFrame frame = SaveFrame(0));
     // The save under way, from just before its first frame to its end: the row is stored only
-    // once the panel has taken the frame that carries the code (user_records.cpp).
+    // once the panel has taken the frame that carries the code.
     struct SaveRun;
     std::shared_ptr<SaveRun> saveRun;
-    // Form3's steps of a save.
+    // Form3's steps of a save, through the host below.
     std::optional<cu::PanelCode> codeToSend() const;
     bool beginSave(const cu::PanelCode &code);
     bool saveWaiting() const;
@@ -290,25 +319,24 @@ public:
     void reportInterruptedSave();
     // The site file refused what the panel now holds: told, logged, the form kept for a retry.
     void storeFailed(const QString &userNumber, const QString &why, bool deleting);
-    // ---- end of people ----
+    // The save's end, and an answer to one of its frames: a refusal ends it with nothing
+    // stored, the answer to the frame that carries the code has the row stored.
+    void endSave();
+    void saveFrameAnswered(SaveFrame frame, const QString &result,
+                           const std::optional<people::Refusal> &refusal);
+    // The main window as Form3 and delete_users see it.
+    class UserCodeHostOfMain;
 
-    // The event-log road's host, made with the "Event Log" button (event_log_host.cpp).
-    EventLogHost *eventLog = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    void buildMenus();
-    void buildBand();
-    void buildTimers();
-    void writeLog(const QString &text);
+    // ---- The event-log road (event_log_host.cpp) ----
+    // Its host, made with the "Event Log" button or on first use.
+    class EventLogHostOfMain;
+    EventLogHostOfMain *eventLog = nullptr;
+    // Places the "Event Log" button (`event_log`) on the window and connects it.
+    void installEventLog();
+    // An "LD" reply of the data-arrival handler goes to the download.
+    void eventLogReply(const PanelReply &reply);
+    friend EventLogHost &eventLogHost(Main &main);
 };
 
-// The event-log road in the main window (event_log_host.cpp).
-// Places the "Event Log" button (`event_log`) on the main window and connects it.
-void installEventLog(Main &main);
-// The main window's host of the road (made by installEventLog, or on first use).
+// The main window's host of the event-log road (event_log_host.cpp).
 EventLogHost &eventLogHost(Main &main);
-// A reply of the main window's data-arrival handler: an "LD" reply goes to the download.
-void eventLogReply(Main &main, const PanelReply &reply);

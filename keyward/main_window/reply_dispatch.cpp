@@ -47,7 +47,7 @@ void Main::handleReplySlice()
             ctx.limitedLog().write(QStringLiteral("Unreadable panel reply"),
                                    QStringLiteral("Unreadable panel reply: ") + printableForLog(*text, 64));
         peopleReply(reply);
-        eventLogReply(*this, reply);
+        eventLogReply(reply);
     }
     if (receivedReplies->held() < BacklogLimit && Winsock1->isConnected())
         parseReplies(Winsock1->readAll());

@@ -30,13 +30,10 @@ void peopleEmptyFields(Main &m);
 void peopleEnableFields(Main &m, bool enabled);
 void peopleSetWorking(Main &m, bool working);
 
-namespace {
-
-// The main window as Form3 and delete_users see it.
-class MainHost final : public UserCodeHost
+class Main::UserCodeHostOfMain final : public UserCodeHost
 {
 public:
-    explicit MainHost(Main &m)
+    explicit UserCodeHostOfMain(Main &m)
         : m(m)
     {}
     ProgramContext &context() override { return m.ctx; }
@@ -60,6 +57,8 @@ public:
 private:
     Main &m;
 };
+
+namespace {
 
 QString areaAccessOf(const Main &m)
 {
@@ -194,7 +193,7 @@ void Main::cmdsave_Click()
     unansweredNotStored = false;
     saveRun.reset();
 
-    MainHost host(*this);
+    UserCodeHostOfMain host(*this);
     Form3 saving(host, this);
     saving.Label3->setText(user_numbers->currentText());
     saveInProgress = true;
@@ -254,14 +253,14 @@ bool Main::saveWaiting() const
     return saveRun && !saveRun->ended;
 }
 
-namespace {
-
-void endSave(Main &m)
+void Main::endSave()
 {
-    if (m.saveRun)
-        m.saveRun->ended = true;
-    QFile::remove(saveMarkPath(m));
+    if (saveRun)
+        saveRun->ended = true;
+    QFile::remove(saveMarkPath(*this));
 }
+
+namespace {
 
 const QString KeptForRetry =
     QStringLiteral("The site file was not changed. What you entered is kept: correct it if "
@@ -274,7 +273,7 @@ void Main::saveUnanswered(bool linkLost)
     if (!saveWaiting())
         return;
     SaveRun &run = *saveRun;
-    endSave(*this);
+    endSave();
     // Answers that still come belong to a change the site file did not take.
     unansweredNotStored = true;
     const QString what = linkLost ? QStringLiteral("The connection to the Tavlin was lost while ") +
@@ -463,7 +462,7 @@ void Main::edit()
 void Main::delete_Click()
 {
     check_master_code->start(100);
-    MainHost host(*this);
+    UserCodeHostOfMain host(*this);
     delete_users question(host, this);
     question.mess->setText(people::deleteQuestion(txtFirstName->text(), txtLastName->text(),
                                                   user_numbers->currentText()));
@@ -487,43 +486,40 @@ void Main::delete_user()
 
 namespace {
 const QString ProgrammingModeLines = QStringLiteral("Tavlin programming mode");
+} // namespace
 
-// An answer to a frame of the save under way: a refusal ends it with nothing stored, the answer
-// to the frame that carries the code has the row stored.
-void saveFrameAnswered(Main &m, SaveFrame frame, const QString &result,
-                       const std::optional<people::Refusal> &refusal)
+void Main::saveFrameAnswered(SaveFrame frame, const QString &result,
+                             const std::optional<people::Refusal> &refusal)
 {
-    Main::SaveRun &run = *m.saveRun;
+    SaveRun &run = *saveRun;
     if (refusal) {
-        run.of(frame) = Main::SaveRun::State::Refused;
-        endSave(m);
+        run.of(frame) = SaveRun::State::Refused;
+        endSave();
         // The later answers of this save change nothing in the site file.
-        m.unansweredNotStored = true;
-        WriteLog(m.ctx.programFolder(),
+        unansweredNotStored = true;
+        WriteLog(ctx.programFolder(),
                  QStringLiteral("Save of User %1 not stored: the Tavlin refused it (%2)")
                      .arg(run.number, result));
-        showMessage(m.ctx, refusal->title,
+        showMessage(ctx, refusal->title,
                     refusal->text + CRLF + CRLF + run.panelNow() + CRLF + CRLF + KeptForRetry,
                     MessagePicture::Cross, false);
         return;
     }
-    run.of(frame) = Main::SaveRun::State::Taken;
+    run.of(frame) = SaveRun::State::Taken;
     if (frame != SaveFrame::Code)
         return;
     // The panel holds the code: now the site file may say so.
-    m.unansweredNotStored = false;
-    m.Label21_Click();
-    const bool stored = !m.unansweredNotStored;
-    endSave(m);
+    unansweredNotStored = false;
+    Label21_Click();
+    const bool stored = !unansweredNotStored;
+    endSave();
     if (stored) {
-        m.status_line->setText(people::userChangedText(result));
-        m.footer_clear_timer->start(9000);
-        m.lstdata->clearSelection();
-        m.lstdata->setCurrentRow(-1);
+        status_line->setText(people::userChangedText(result));
+        footer_clear_timer->start(9000);
+        lstdata->clearSelection();
+        lstdata->setCurrentRow(-1);
     }
 }
-
-} // namespace
 
 void Main::peopleReply(const PanelReply &reply)
 {
@@ -568,7 +564,7 @@ void Main::peopleReply(const PanelReply &reply)
         if (reply.kind == PanelReplyKind::UnreadableCodeResult)
             break;
         if (frame != SaveFrame::None && saveWaiting()) {
-            saveFrameAnswered(*this, frame, reply.result, refusal);
+            saveFrameAnswered(frame, reply.result, refusal);
             break;
         }
         if (refusal) {

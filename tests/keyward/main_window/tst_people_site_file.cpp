@@ -56,7 +56,7 @@ void addPerson(const QString &site, const QString &first, const QString &last,
 }
 
 // "first last number code" of every row, in ID order.
-QStringList people(const QString &site)
+QStringList peopleOf(const QString &site)
 {
     QStringList out;
     dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
@@ -177,7 +177,7 @@ private slots:
             QCOMPARE(box->text(), QString());
         QCOMPARE(m.user_numbers->currentIndex(), -1);
         QVERIFY(!m.cmdEdit->isEnabled() && !m.delete_->isEnabled());
-        QVERIFY(!m.selectedRowId.isValid());
+        QVERIFY(!m.selectionId().isValid());
         // The numbers greyed are the second file's.
         QVERIFY(isItemEnabled(*m.user_numbers, 2));
         QVERIFY(isItemEnabled(*m.user_numbers, 3));
@@ -202,9 +202,9 @@ private slots:
         m.areaTicks[0]->setChecked(true);
         MessageHand hand(*s.ctx);
         emit m.cmdsave->Click();
-        QTRY_COMPARE(people(s.siteB), (QStringList{"Cy Cedar 004 700800", "Dee Dogwood 005 900100",
+        QTRY_COMPARE(peopleOf(s.siteB), (QStringList{"Cy Cedar 004 700800", "Dee Dogwood 005 900100",
                                                    "Eve Elm 006 246800"}));
-        QCOMPARE(people(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
+        QCOMPARE(peopleOf(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
         QVERIFY(hand.shown.isEmpty());
         const QStringList sent = codeMessages(s.panelB);
         QVERIFY(!sent.isEmpty());
@@ -259,12 +259,12 @@ private slots:
         emit m.cmdEdit->Click();
         m.txtPhone->setText(QStringLiteral("555"));
         m.Label21_Click(); // the store step of a save
-        QCOMPARE(people(s.siteB), (QStringList{"Cy Cedar 004 700800", "Dee Dogwood 005 900100"}));
-        QCOMPARE(people(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
+        QCOMPARE(peopleOf(s.siteB), (QStringList{"Cy Cedar 004 700800", "Dee Dogwood 005 900100"}));
+        QCOMPARE(peopleOf(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
 
         m.delete_user();
-        QCOMPARE(people(s.siteB), (QStringList{"Cy Cedar 004 700800", "Dee Dogwood 005 900100"}));
-        QCOMPARE(people(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
+        QCOMPARE(peopleOf(s.siteB), (QStringList{"Cy Cedar 004 700800", "Dee Dogwood 005 900100"}));
+        QCOMPARE(peopleOf(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
     }
 
     // The list shown again after a panel's answer, or after the panel left programming mode, is
