@@ -256,6 +256,16 @@ private slots:
         m_db.Execute("DELETE FROM KW_logins");
         QCOMPARE(errorOf([&] { site::openFirstLogin(m_db); }), int(dao::NoCurrentRecord));
         QCOMPARE(site::openLogins(m_db).RecordCount(), 0);
+        QCOMPARE(errorOf([&] { site::loginType(site::openLogins(m_db)); }),
+                 int(dao::NoCurrentRecord));
+        // A file from before the login types: the missing column is told before the missing
+        // row, which is how the logins window knows such a file.
+        m_db.Execute("DROP TABLE KW_logins");
+        m_db.Execute("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY, username TEXT, "
+                     "password TEXT)");
+        QCOMPARE(errorOf([&] { site::loginUsername(site::openLogins(m_db)); }),
+                 int(dao::NoCurrentRecord));
+        QCOMPARE(errorOf([&] { site::loginType(site::openLogins(m_db)); }), int(dao::ItemNotFound));
     }
 
     // The one-row settings tables: the template's values, a store read back, and what a file
