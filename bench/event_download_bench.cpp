@@ -6,6 +6,7 @@
 // min / median / max of the 5 ms ratio and of Keyward's own cost per entry at no delay.
 // Usage: event_download_bench [runs]   (default 5)
 #include "keyward/protocol/event_descriptions.h"
+#include "keyward/site/site_file.h"
 #include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/xml.h"
 #include "tests/keyward/panel/tst_event_main.h"
@@ -264,7 +265,7 @@ int main(int argc, char **argv)
     const double xml = clock.nsecsElapsed() / 1e6 / kEntries;
     clock.restart();
     for (int k = 0; k < kEntries; ++k)
-        LookupUserName(road.site, road.ctx->databasePassword(), QStringLiteral("150"));
+        site::LookupUserName(road.site, road.ctx->databasePassword(), QStringLiteral("150"));
     const double user = clock.nsecsElapsed() / 1e6 / kEntries;
     std::printf("per call: event text (kept file) %.4f ms, LookupUserName %.4f ms\n", xml, user);
     return 0;

@@ -5,6 +5,7 @@
 
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/change_password_window.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/logins_window.h"
@@ -40,8 +41,6 @@ AccountRights accountRights(const QString &loginType, const std::optional<QStrin
 
 std::optional<QString> ShowCodeWatch::current(const QString &path, const QString &password)
 {
-    static const QString firstRow =
-        QStringLiteral("SELECT show_code1 FROM KW_master_codes ORDER BY rowid LIMIT 1");
     constexpr long long settleNs = 2'000'000'000;
     const auto ns = [](const timespec &t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
 
@@ -63,7 +62,7 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
     std::optional<QString> value;
     try {
         const std::optional<QVariant> read =
-            dao::Workspace::first().OpenDatabase(path, password).FirstValueNow(firstRow);
+            site::firstShowCode1Now(dao::Workspace::first().OpenDatabase(path, password));
         if (read)
             value = read->toString();
     } catch (const dao::Error &e) {
@@ -119,13 +118,13 @@ void Main::user_logins_Click()
         ctx.login ? ctx.path(QStringLiteral("databases/") + ctx.login->database->currentText())
                   : database_path;
     try {
-        dao::Database site = dao::Workspace::first().OpenDatabase(file, ctx.databasePassword());
-        dao::Recordset logins = site.OpenRecordset(QStringLiteral("Select * from KW_logins"), {});
+        dao::Database siteFile = dao::Workspace::first().OpenDatabase(file, ctx.databasePassword());
+        dao::Recordset logins = site::openLogins(siteFile);
         // A field name is looked up before the row, so an empty table is checked too.
         do {
             try {
-                logins.Field(QStringLiteral("username"));
-                logins.Field(QStringLiteral("type"));
+                site::loginUsername(logins);
+                site::loginType(logins);
             } catch (const dao::Error &e) {
                 if (e.number() != dao::NoCurrentRecord)
                     throw;

@@ -12,6 +12,7 @@
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/protocol/reply_parser.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/base/app_messenger.h"
 #include "keyward/base/executable_name.h"
@@ -333,7 +334,7 @@ void Main::Connect_to_tavlin()
 {
     step([&] { db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword()); });
     dao::Recordset table;
-    if (!step([&] { table = db.OpenRecordset(QStringLiteral("KW_connection")); }))
+    if (!step([&] { table = site::openConnection(db); }))
         return;
     connection_rs = table;
     int rows = 0;
@@ -345,8 +346,8 @@ void Main::Connect_to_tavlin()
         table.MoveLast();
         table.MoveFirst();
     });
-    step([&] { ip = table.Text(QStringLiteral("ip1")); });
-    step([&] { port = table.Text(QStringLiteral("port1")); });
+    step([&] { ip = site::ip1(table).toString(); });
+    step([&] { port = site::port1(table).toString(); });
     panel_address = ip;
     panel_port = port;
     writeLog(QStringLiteral("Tavlin IP Address: ") + ip);
@@ -359,8 +360,8 @@ void Main::Connect_to_tavlin()
     step([&] {
         connection_db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
     });
-    step([&] { connection_rs = connection_db.OpenRecordset(QStringLiteral("KW_master_codes")); });
-    step([&] { master_code = connection_rs.Text(QStringLiteral("master1")); });
+    step([&] { connection_rs = site::openMasterCodes(connection_db); });
+    step([&] { master_code = site::master1(connection_rs).toString(); });
 }
 
 void Main::check_connection_Timer()

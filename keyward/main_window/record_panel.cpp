@@ -15,6 +15,7 @@
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/base/app_messenger.h"
 #include "keyward/base/log_file.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/base/step.h"
@@ -197,10 +198,7 @@ dao::Recordset Main::selectedRow() const
     // A row read from another site file is none of this file's rows, whatever its ID.
     if (selectedRowFile.isEmpty() || !sameSiteFile(db.path(), selectedRowFile))
         throw dao::Error(dao::NoCurrentRecord, QStringLiteral("No current record."));
-    dao::Recordset row =
-        db.OpenRecordset(QStringLiteral("SELECT * FROM KW_users WHERE ID = ?"), {selectedRowId});
-    row.MoveFirst(); // 3021 when the row is gone
-    return row;
+    return site::openPersonById(db, selectedRowId); // 3021 when the row is gone
 }
 
 void Main::lstdata_Click()
@@ -213,34 +211,26 @@ void Main::lstdata_Click()
     // The person's row is read through a set of its own: `rs` stays the listing, which every
     // later List() shows again.
     dao::Recordset row;
-    step([&] {
-        row = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM KW_users WHERE user_number = ? COLLATE NOCASE"),
-            {number});
-    });
+    step([&] { row = site::openPersonByNumber(db, number); });
     selectedRowId = QVariant();
     selectedRowFile = db.path();
     step([&] {
         row.MoveFirst();
-        selectedRowId = row.Field(QStringLiteral("ID"));
+        selectedRowId = site::personId(row);
     });
     // A column without value, or a row that is gone, empties its box: the panel never shows
     // another person's data as this one's.
-    auto column = [&](const char *name) {
-        QString v;
-        step([&] { v = row.Text(QString::fromLatin1(name)); });
-        return v;
-    };
-    txtFirstName->setText(column("first_name"));
-    txtLastName->setText(column("last_name"));
-    txtMiddleName->setText(column("middle_name"));
-    txtPhone->setText(column("Phone_number"));
-    txtfax->setText(column("Fax_number"));
-    txtemail->setText(column("email_address"));
-    setUserNumbersText(*user_numbers, column("user_number"));
-    user_code->setText(column("user_code"));
-    txtNotes->setPlainText(column("Future_1"));
-    const people::AreaTicks ticks = people::ticksFromAreaAccess(column("area_access"));
+    const site::Person person = site::readPerson(row);
+    txtFirstName->setText(person.firstName);
+    txtLastName->setText(person.lastName);
+    txtMiddleName->setText(person.middleName);
+    txtPhone->setText(person.phone);
+    txtfax->setText(person.fax);
+    txtemail->setText(person.email);
+    setUserNumbersText(*user_numbers, person.userNumber);
+    user_code->setText(person.userCode);
+    txtNotes->setPlainText(person.notes);
+    const people::AreaTicks ticks = people::ticksFromAreaAccess(person.areaAccess);
     for (int k = 0; k < 8; ++k)
         areaTicks[k]->setChecked(ticks[k]);
 
@@ -335,7 +325,7 @@ void Main::cmdEdit_Click()
     }
     step([&] {
         bool ok = false;
-        const int n = selectedRow().Text(QStringLiteral("user_number")).toInt(&ok);
+        const int n = site::personNumber(selectedRow()).toInt(&ok);
         if (ok)
             ItemEnabled(*user_numbers, n, true);
     });

@@ -4,6 +4,7 @@
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/protocol/crlf.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
@@ -29,30 +30,19 @@ void setSearchColour(QLineEdit *box, const QColor &colour)
     box->setPalette(p);
 }
 
-// A listing reads only the fields the list shows, and ID, through which a new row joins the
-// set (Add).
-const QString Listed =
-    QStringLiteral("SELECT ID, first_name, last_name, user_number FROM KW_users");
-// Every row in the table's own order, as the table itself opens.
-const QString Everyone = Listed + QStringLiteral(" ORDER BY rowid");
-// Every row whose last name holds a value: the engine's pattern that matches any text.
-const QString WithLastName = Listed + QStringLiteral(" WHERE last_name LIKE '%'");
-// The search text is a bound parameter; the engine's own wildcards in it keep their meaning.
-const QString LastNameBeginning = Listed + QStringLiteral(" WHERE last_name LIKE ? || '%'");
-
 } // namespace
 
 dao::Recordset Main::openUsers(UserSet which, const QString &lastNameBeginning) const
 {
     switch (which) {
     case UserSet::WithLastName:
-        return db.OpenRecordset(WithLastName, {});
+        return site::openWithLastName(db);
     case UserSet::LastNameBeginning:
-        return db.OpenRecordset(LastNameBeginning, {lastNameBeginning});
+        return site::openLastNameBeginning(db, lastNameBeginning);
     case UserSet::Everyone:
         break;
     }
-    return db.OpenRecordset(Everyone, {});
+    return site::openEveryone(db);
 }
 
 void Main::FillUserNumbers()
@@ -89,9 +79,9 @@ void Main::List()
     entries.reserve(count);
     for (i = 1; i <= count; ++i) {
         std::optional<QString> number, first, last;
-        step([&] { number = rs.Text(QStringLiteral("user_number")); });
-        step([&] { first = rs.Field(QStringLiteral("first_name")).toString(); });
-        step([&] { last = rs.Field(QStringLiteral("last_name")).toString(); });
+        step([&] { number = site::personNumber(rs); });
+        step([&] { first = site::personFirstName(rs); });
+        step([&] { last = site::personLastName(rs); });
         if (number) {
             // The two marks of the row end with the second when the names can be read.
             if (first && last)

@@ -9,6 +9,7 @@
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/base/log_file.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/base/step.h"
@@ -68,23 +69,21 @@ QString areaAccessOf(const Main &m)
     return people::areaAccess(ticks);
 }
 
-// The columns of a row as the panel holds them; `each` runs one column write.
-template<class Each> void writeColumns(Main &m, dao::Recordset &row, Each each)
+// The person as the panel holds them.
+site::Person personOf(const Main &m)
 {
-    const std::pair<const char *, QString> columns[] = {
-        {"first_name", m.txtFirstName->text()},
-        {"last_name", m.txtLastName->text()},
-        {"middle_name", m.txtMiddleName->text()},
-        {"Phone_number", m.txtPhone->text()},
-        {"Fax_number", m.txtfax->text()},
-        {"email_address", m.txtemail->text()},
-        {"user_number", m.user_numbers->currentText()},
-        {"user_code", m.user_code->text()},
-        {"area_access", areaAccessOf(m)},
-        {"Future_1", m.txtNotes->toPlainText()},
-    };
-    for (const auto &[name, value] : columns)
-        each([&] { row.SetField(QString::fromLatin1(name), value); });
+    site::Person p;
+    p.firstName = m.txtFirstName->text();
+    p.lastName = m.txtLastName->text();
+    p.middleName = m.txtMiddleName->text();
+    p.phone = m.txtPhone->text();
+    p.fax = m.txtfax->text();
+    p.email = m.txtemail->text();
+    p.userNumber = m.user_numbers->currentText();
+    p.userCode = m.user_code->text();
+    p.areaAccess = areaAccessOf(m);
+    p.notes = m.txtNotes->toPlainText();
+    return p;
 }
 
 // The code the row will hold: the one the panel was sent, written back into the code box when
@@ -220,7 +219,7 @@ bool Main::beginSave(const cu::PanelCode &code)
         if (selectedRowGone(false))
             return false;
         QString stored;
-        step([&] { stored = selectedRow().Text(QStringLiteral("user_number")); });
+        step([&] { stored = site::personNumber(selectedRow()); });
         if (stored != run->number && cu::isUserNumber(stored))
             run->oldNumber = stored;
     }
@@ -406,7 +405,7 @@ void Main::Add()
     dao::Recordset row;
     const auto failure = writeFailure([&] {
         row = rs.AddNewFullRow();
-        writeColumns(*this, row, [](auto &&write) { write(); });
+        site::writePerson(row, personOf(*this));
         row.Update();
     });
     if (failure) {
@@ -433,9 +432,9 @@ void Main::edit()
     dao::Recordset row;
     const auto failure = writeFailure([&] {
         row = selectedRow();
-        oldNumber = row.Text(QStringLiteral("user_number"));
+        oldNumber = site::personNumber(row);
         row.Edit();
-        writeColumns(*this, row, [](auto &&write) { write(); });
+        site::writePerson(row, personOf(*this));
         row.Update();
     });
     if (failure) {

@@ -11,6 +11,7 @@
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/xml.h"
+#include "keyward/site/site_file.h"
 #include "keyward/base/log_file.h"
 #include "keyward/startup/program_context.h"
 
@@ -271,7 +272,7 @@ void DescribeEvent(rec_events &window, const QString &code, const QString &numbe
                                     QStringLiteral("Event_") + c);
         },
         [&](const QString &n) {
-            return LookupUserName(host.databasePath(), host.context().databasePassword(), n);
+            return site::LookupUserName(host.databasePath(), host.context().databasePassword(), n);
         });
     window.Text4->setText(d.text);
     window.Text6->setText(d.extendedData);

@@ -1,6 +1,7 @@
 // The "Event Log" button of the main window.
 #include "keyward/panel/event_download.h"
 
+#include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/base/step.h"
@@ -13,8 +14,7 @@ void event_log_Click(EventLogHost &host)
     step([&] {
         const dao::Database db =
             dao::Workspace::first().OpenDatabase(host.databasePath(), ctx.databasePassword());
-        dao::Recordset rs = db.OpenRecordset(QStringLiteral("KW_master_codes"));
-        const QVariant format = rs.Field(QStringLiteral("date_format"));
+        const QVariant format = site::date_format(site::openMasterCodes(db));
         if (!format.isNull())
             host.event_date_format() = format.toString();
     });

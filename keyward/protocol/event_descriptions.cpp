@@ -1,9 +1,5 @@
 #include "keyward/protocol/event_descriptions.h"
 
-#include "platform/dao/dao.h"
-
-#include <exception>
-
 namespace {
 
 // The code as a number when it is four digits, else -1 (no rule of the table applies).
@@ -127,25 +123,4 @@ EventDescription describeEvent(const QString &code, const QString &number,
     else if (c == 1239 || c == 1240)
         d.extendedData = QStringLiteral("(Zone ") + n + QLatin1Char(')');
     return d;
-}
-
-QString LookupUserName(const QString &databasePath, const QString &password, const QString &number)
-{
-    QString name;
-    // Any failure (no file, no table, no such user: 3021) leaves the empty name.
-    try {
-        const dao::Database db = dao::Workspace::first().OpenDatabase(databasePath, password);
-        dao::Recordset rs = db.OpenRecordset(
-            QStringLiteral("SELECT first_name, last_name FROM KW_users WHERE user_number = ?"),
-            {number});
-        rs.MoveFirst();
-        if (rs.RecordCount() > 0)
-            name = rs.Text(QStringLiteral("first_name")) + QLatin1Char(' ') +
-                   rs.Text(QStringLiteral("last_name")) + QLatin1Char(' ');
-    } catch (const dao::Error &) {
-        name.clear();
-    } catch (const std::exception &) {
-        name.clear();
-    }
-    return name;
 }

@@ -17,11 +17,8 @@ struct EventDescription
 };
 
 // The description rules as pure logic. `fileText` gives the Events.xml text of a code
-// ("" when there is none); `userName` gives LookupUserName of a three-digit number.
+// ("" when there is none); `userName` gives the user name of a three-digit number (the
+// caller's look-up in the site file).
 EventDescription describeEvent(const QString &code, const QString &number,
                                const std::function<QString(const QString &code)> &fileText,
                                const std::function<QString(const QString &number)> &userName);
-
-// first_name + " " + last_name + " " of the KW_users row with that user_number, or "" when the
-// file cannot be opened or no user has that number. The number is a query parameter.
-QString LookupUserName(const QString &databasePath, const QString &password, const QString &number);

@@ -4,6 +4,7 @@
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
 #include "keyward/base/log_file.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/base/step.h"
@@ -80,11 +81,10 @@ change_pass::change_pass(ProgramContext &ctx, const QString &databasePath, QWidg
     current_user->setEchoMode(QLineEdit::Normal);
     step([&] {
         m_db = dao::Workspace::first().OpenDatabase(databasePath, ctx.databasePassword());
-        m_rs = m_db.OpenRecordset(QStringLiteral("KW_logins"));
-        m_rs.MoveFirst();
+        m_rs = site::openFirstLogin(m_db);
     });
-    step([&] { Label7->setText(m_rs.Text(QStringLiteral("username"))); });
-    m_haveFirstRow = step([&] { m_storedHash = m_rs.Text(QStringLiteral("password")); });
+    step([&] { Label7->setText(site::loginUsername(m_rs)); });
+    m_haveFirstRow = step([&] { m_storedHash = site::loginPassword(m_rs); });
 }
 
 void change_pass::loginClick()
@@ -107,12 +107,10 @@ void change_pass::loginClick()
     }
     const QString hash = dao::hashPassword(new_pass1->text());
     try {
-        m_rs.Edit();
-        m_rs.SetField(QStringLiteral("password"), hash);
-        m_rs.Update();
+        site::setLoginPassword(m_rs, hash);
     } catch (const dao::Error &e) {
-        // Never claim a change that was not stored; the window stays open for another try.
-        step([&] { m_rs.CancelUpdate(); });
+        // Never claim a change that was not stored (no edit is left pending); the window stays
+        // open for another try.
         WriteLog(m_ctx.programFolder(),
                  QStringLiteral("Password of the first login not changed in the site file: ") +
                      e.description());

@@ -41,7 +41,7 @@ private:
 
     ProgramContext &m_ctx;
     dao::Database m_db;
-    dao::Recordset m_rs; // KW_logins on its first row, from load to unload
+    dao::Recordset m_rs; // the first login's row, from load to unload
     bool m_haveFirstRow = false;
     QString m_storedHash;
 };

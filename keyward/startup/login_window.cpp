@@ -5,6 +5,7 @@
 #include "keyward/controls/window_parts.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/base/prox_plugin.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/about_help.h"
 #include "keyward/base/app_messenger.h"
 #include "keyward/startup/message_window.h"
@@ -278,7 +279,7 @@ void Form2::login_Click()
     try {
         m_db = dao::Workspace::first().OpenDatabase(ctx.path(QStringLiteral("databases/") + chosen),
                                                     ctx.databasePassword());
-        m_rs = m_db.OpenRecordset(QStringLiteral("Select * from KW_logins"), {});
+        m_rs = site::openLogins(m_db);
         m_rs.MoveLast();
         m_rs.MoveFirst();
         rows = m_rs.RecordCount();
@@ -292,9 +293,9 @@ void Form2::login_Click()
     QString type;
     for (int k = 0; k < rows && !matched; ++k) {
         QString username, password, storedType;
-        step([&] { username = m_rs.Text(QStringLiteral("username")); });
-        step([&] { password = m_rs.Text(QStringLiteral("password")); });
-        step([&] { storedType = m_rs.Text(QStringLiteral("type")); });
+        step([&] { username = site::loginUsername(m_rs); });
+        step([&] { password = site::loginPassword(m_rs); });
+        step([&] { storedType = site::loginType(m_rs); });
         // The name exactly as typed; the password against its stored salted hash.
         if (username == txtuser->text() && dao::verifyPassword(txtpass->text(), password)) {
             matched = true;

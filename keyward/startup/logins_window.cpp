@@ -4,6 +4,7 @@
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
 #include "keyward/base/log_file.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/base/step.h"
@@ -185,7 +186,7 @@ void Form6::buildList()
     int count = 0;
     const bool opened = step([&] {
         m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
-        m_rs = m_db.OpenRecordset(QStringLiteral("Select * from KW_logins"), {});
+        m_rs = site::openLogins(m_db);
     });
     if (opened) {
         step([&] {
@@ -196,9 +197,9 @@ void Form6::buildList()
     }
     for (int i = 0; i < count; ++i) {
         step([&] {
-            const QString username = m_rs.Text(QStringLiteral("username"));
-            const QString type = m_rs.Text(QStringLiteral("type"));
-            const QVariant id = m_rs.Field(QStringLiteral("ID"));
+            const QString username = site::loginUsername(m_rs);
+            const QString type = site::loginType(m_rs);
+            const QVariant id = site::loginId(m_rs);
             auto *item = new QListWidgetItem(loginEntry(username, type));
             item->setData(Qt::UserRole, id);
             lstdata->addItem(item);
@@ -232,12 +233,12 @@ void Form6::lstdataClick()
     QString type;
     const bool found = step([&] {
         m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
-        m_rs = m_db.OpenRecordset(QStringLiteral("Select * from KW_logins where ID = ?"), {id});
-        username = m_rs.Text(QStringLiteral("username"));
-        const QVariant stored = m_rs.Field(QStringLiteral("password"));
-        type = m_rs.Text(QStringLiteral("type"));
+        m_rs = site::openLogin(m_db, id);
+        username = site::loginUsername(m_rs);
+        const QString stored = site::loginPassword(m_rs);
+        type = site::loginType(m_rs);
         txtuser->setText(username);
-        showStoredPassword(!stored.toString().isEmpty());
+        showStoredPassword(!stored.isEmpty());
         m_selectedName = username;
     });
 
@@ -334,19 +335,11 @@ void Form6::okButtonClick()
             showError(takenText);
             return;
         }
-        dao::Recordset rs;
         try {
             dao::Database db =
                 dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
-            rs = db.OpenRecordset(QStringLiteral("KW_logins"));
-            rs.AddNew();
-            rs.SetField(QStringLiteral("username"), username);
-            rs.SetField(QStringLiteral("password"), dao::hashPassword(txtpass->text()));
-            rs.SetField(QStringLiteral("type"), type);
-            rs.Update();
+            site::addLogin(db, username, dao::hashPassword(txtpass->text()), type);
         } catch (const dao::Error &e) {
-            if (!rs.isNothing())
-                step([&] { rs.CancelUpdate(); });
             storeFailed(QStringLiteral("added"), username, e.description());
             return;
         }
@@ -356,7 +349,7 @@ void Form6::okButtonClick()
 
     if (save_type->text() == QLatin1String("edit")) {
         // After the list has been built again no login is selected: write to none.
-        if (m_rs.isNothing() || !step([&] { m_rs.Field(QStringLiteral("username")); })) {
+        if (m_rs.isNothing() || !step([&] { site::loginUsername(m_rs); })) {
             showError(QStringLiteral("You forgot to select a user from the list"));
             return;
         }
@@ -369,14 +362,12 @@ void Form6::okButtonClick()
         }
 
         try {
-            m_rs.Edit();
-            m_rs.SetField(QStringLiteral("username"), username);
+            // A refused store leaves no half-made edit pending.
+            std::optional<QString> hash;
             if (!m_storedPasswordKept)
-                m_rs.SetField(QStringLiteral("password"), dao::hashPassword(txtpass->text()));
-            m_rs.SetField(QStringLiteral("type"), type);
-            m_rs.Update();
+                hash = dao::hashPassword(txtpass->text());
+            site::editLogin(m_rs, username, hash, type);
         } catch (const dao::Error &e) {
-            step([&] { m_rs.CancelUpdate(); }); // leave no half-made edit pending
             storeFailed(QStringLiteral("saved"), m_selectedName, e.description());
             return;
         }

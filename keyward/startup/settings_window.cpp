@@ -4,6 +4,7 @@
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
 #include "keyward/base/log_file.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/base/step.h"
@@ -93,44 +94,35 @@ void settings::load()
     show_codes->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
 
     const QString &password = m_ctx.databasePassword();
-    auto table = [&](const QString &name) {
-        dao::Database db = dao::Workspace::first().OpenDatabase(m_databasePath, password);
-        return db.OpenRecordset(name);
+    auto table = [&](dao::Recordset (*open)(const dao::Database &)) {
+        return open(dao::Workspace::first().OpenDatabase(m_databasePath, password));
     };
     // A column without value leaves its box as it was.
-    auto fill = [](const dao::Recordset &rs, const QString &field, auto &&apply) {
-        const QVariant v = rs.Field(field);
+    auto fill = [](const QVariant &v, auto &&apply) {
         if (!v.isNull())
             apply(v.toString());
     };
 
     step([&] {
-        dao::Recordset rs = table(QStringLiteral("KW_connection"));
-        step([&] {
-            fill(rs, QStringLiteral("ip1"), [&](const QString &t) { ip_address->setText(t); });
-        });
-        step([&] {
-            fill(rs, QStringLiteral("port1"), [&](const QString &t) { port_number->setText(t); });
-        });
+        dao::Recordset rs = table(site::openConnection);
+        step([&] { fill(site::ip1(rs), [&](const QString &t) { ip_address->setText(t); }); });
+        step([&] { fill(site::port1(rs), [&](const QString &t) { port_number->setText(t); }); });
     });
     step([&] {
-        dao::Recordset rs = table(QStringLiteral("KW_Future"));
-        fill(rs, QStringLiteral("Future1"), [&](const QString &t) { email_address->setText(t); });
+        dao::Recordset rs = table(site::openFuture);
+        fill(site::Future1(rs), [&](const QString &t) { email_address->setText(t); });
     });
     step([&] {
-        dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
+        dao::Recordset rs = table(site::openMasterCodes);
+        step([&] { fill(site::master1(rs), [&](const QString &t) { master_code->setText(t); }); });
         step([&] {
-            fill(rs, QStringLiteral("master1"), [&](const QString &t) { master_code->setText(t); });
-        });
-        step([&] {
-            const bool yes =
-                rs.Field(QStringLiteral("show_code1")).toString() == QLatin1String("1");
+            const bool yes = site::show_code1(rs).toString() == QLatin1String("1");
             show_codes->setCurrentIndex(yes ? 0 : 1);
         });
     });
     step([&] {
-        dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
-        fill(rs, QStringLiteral("date_format"), [&](const QString &t) {
+        dao::Recordset rs = table(site::openMasterCodes);
+        fill(site::date_format(rs), [&](const QString &t) {
             // A format other than the four is shown as it stands, so OK keeps it.
             if (!t.isEmpty() && date_format->findText(t) < 0)
                 date_format->addItem(t);
@@ -142,9 +134,8 @@ void settings::load()
 void settings::okButtonClick()
 {
     const QString &password = m_ctx.databasePassword();
-    auto table = [&](const QString &name) {
-        dao::Database db = dao::Workspace::first().OpenDatabase(m_databasePath, password);
-        return db.OpenRecordset(name);
+    auto table = [&](dao::Recordset (*open)(const dao::Database &)) {
+        return open(dao::Workspace::first().OpenDatabase(m_databasePath, password));
     };
     // What did not reach the file, in the window's own words, and the first reason why.
     QStringList notStored;
@@ -158,10 +149,11 @@ void settings::okButtonClick()
     };
     // Each row is edited in its own guard and each field in its own; a failed row leaves no
     // edit pending.
-    auto editFirstRow = [&](const QString &name, const QStringList &what, auto &&fields) {
+    auto editFirstRow = [&](dao::Recordset (*open)(const dao::Database &), const QStringList &what,
+                            auto &&fields) {
         dao::Recordset rs;
         try {
-            rs = table(name);
+            rs = table(open);
             rs.Edit();
             fields(rs);
             rs.Update();
@@ -171,10 +163,10 @@ void settings::okButtonClick()
             failed(what, e);
         }
     };
-    auto setField = [&](dao::Recordset &rs, const QString &what, const QString &field,
-                        const QString &value) {
+    auto setField = [&](dao::Recordset &rs, const QString &what,
+                        void (*set)(dao::Recordset &, const QString &), const QString &value) {
         try {
-            rs.SetField(field, value);
+            set(rs, value);
         } catch (const dao::Error &e) {
             failed({what}, e);
         }
@@ -185,35 +177,34 @@ void settings::okButtonClick()
     const QString showText = QStringLiteral("Show User Codes");
     const QString formatText = QStringLiteral("Date Format");
 
-    editFirstRow(QStringLiteral("KW_connection"), {ipText, portText}, [&](dao::Recordset &rs) {
+    editFirstRow(site::openConnection, {ipText, portText}, [&](dao::Recordset &rs) {
         const QString ip = ip_address->text();
         const QString port = port_number->text();
-        setField(rs, ipText, QStringLiteral("ip1"), ip.isEmpty() ? DefaultAddress : ip);
-        setField(rs, portText, QStringLiteral("port1"), port.isEmpty() ? DefaultPort : port);
+        setField(rs, ipText, site::setIp1, ip.isEmpty() ? DefaultAddress : ip);
+        setField(rs, portText, site::setPort1, port.isEmpty() ? DefaultPort : port);
     });
-    editFirstRow(QStringLiteral("KW_master_codes"), {masterText, showText},
-                 [&](dao::Recordset &rs) {
-                     master_code->setText(zeroFilledMasterCode(master_code->text()));
-                     setField(rs, masterText, QStringLiteral("master1"), master_code->text());
-                     setField(rs, showText, QStringLiteral("show_code1"),
-                              QString::number(show_codes->currentIndex() + 1));
-                 });
+    editFirstRow(site::openMasterCodes, {masterText, showText}, [&](dao::Recordset &rs) {
+        master_code->setText(zeroFilledMasterCode(master_code->text()));
+        setField(rs, masterText, site::setMaster1, master_code->text());
+        setField(rs, showText, site::setShow_code1,
+                 QString::number(show_codes->currentIndex() + 1));
+    });
     // The e-mail box is hidden and holds what was read, so nothing typed is lost here; a new
     // site's table has no row for it.
     step([&] {
-        dao::Recordset rs = table(QStringLiteral("KW_Future"));
+        dao::Recordset rs = table(site::openFuture);
         rs.Edit();
-        if (!step([&] { rs.SetField(QStringLiteral("Future1"), email_address->text()); }) ||
+        if (!step([&] { site::setFuture1(rs, email_address->text()); }) ||
             !step([&] { rs.Update(); }))
             step([&] { rs.CancelUpdate(); });
     });
     try {
-        dao::Recordset rs = table(QStringLiteral("KW_master_codes"));
-        const QVariant stored = rs.Field(QStringLiteral("date_format"));
+        dao::Recordset rs = table(site::openMasterCodes);
+        const QVariant stored = site::date_format(rs);
         // An empty stored format is kept; a stored one, or none at all, is replaced.
         if (stored.isNull() || !stored.toString().isEmpty())
-            editFirstRow(QStringLiteral("KW_master_codes"), {formatText}, [&](dao::Recordset &r) {
-                setField(r, formatText, QStringLiteral("date_format"), date_format->currentText());
+            editFirstRow(site::openMasterCodes, {formatText}, [&](dao::Recordset &r) {
+                setField(r, formatText, site::setDate_format, date_format->currentText());
             });
     } catch (const dao::Error &e) {
         failed({formatText}, e);

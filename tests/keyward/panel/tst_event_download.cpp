@@ -1,9 +1,13 @@
 #include "keyward/controls/uc_progress_bar.h"
+#include "keyward/protocol/event_descriptions.h"
 #include "keyward/protocol/reply_parser.h"
+#include "keyward/protocol/xml.h"
+#include "keyward/site/site_file.h"
 #include "tst_event_main.h"
 
 #include <QMenu>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -336,6 +340,56 @@ private slots:
         QCOMPARE(shown.size(), 10);
         QCOMPARE(shown[0], entries[0].row);
         QCOMPARE(shown[1], entries[1].row);
+    }
+
+    // A user's disarm, a keypad access, a built-in table text beating the file's, a zone event
+    // with and without Events.xml: against a real site file and a real Events.xml, the user
+    // looked up as the event-log window does.
+    void withRealFiles()
+    {
+        const QString kPassword = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
+        QTemporaryDir dir;
+        const QString site = dir.filePath("site.mdb");
+        QVERIFY(makeEventSite(
+            site, kPassword,
+            {{"Ann", "Lee", "007"}, {"Cy", "Dunn", "203"}, {QString(), "Nul", "009"}}));
+        const QString events = dir.filePath("Events.xml");
+        QVERIFY(writeEventsXml(
+            events, {{"1146", "Zone Tamper"}, {"1001", "Smoke"}, {"1240", "Zone Bypass"}}));
+        const auto describe = [&](const QString &code, const QString &number,
+                                  const QString &eventsFile) {
+            return describeEvent(
+                code, number,
+                [&](const QString &c) { return GetXMLValue(eventsFile, "EVENT", "Event_" + c); },
+                [&](const QString &n) { return site::LookupUserName(site, kPassword, n); });
+        };
+        EventDescription d = describe("1174", "007", events);
+        QCOMPARE(d.text, QStringLiteral("Area Disarmed"));
+        QCOMPARE(d.extendedData, QStringLiteral("Ann Lee (User 7)"));
+        d = describe("1173", "203", events);
+        QCOMPARE(d.extendedData, QStringLiteral("Exit/Stay Key"));
+        d = describe("1317", "203", events);
+        QCOMPARE(d.text, QStringLiteral("Access Keypad 05"));
+        QCOMPARE(d.extendedData, QStringLiteral("Cy Dunn (User 203)"));
+        d = describe("1020", "001", events);
+        QCOMPARE(d.text, QStringLiteral("Intruder Alarm Area 6"));
+        QCOMPARE(d.extendedData, QStringLiteral("Control"));
+        d = describe("1146", "004", events);
+        QCOMPARE(d.text, QStringLiteral("Zone Tamper"));
+        QCOMPARE(d.extendedData, QStringLiteral("Zone 4"));
+        d = describe("1146", "004", dir.filePath("missing.xml"));
+        QCOMPARE(d.text, QString());
+        QCOMPARE(d.extendedData, QStringLiteral("Zone 4"));
+        d = describe("1500", "001", dir.filePath("missing.xml"));
+        QCOMPARE(d.text, QString());
+        QCOMPARE(d.extendedData, QString());
+        d = describe("1001", "001", events); // the file's "Smoke" loses to the table
+        QCOMPARE(d.text, QStringLiteral("Fire Alarm"));
+        d = describe("1240", "003", events);
+        QCOMPARE(d.text, QStringLiteral("Zone Bypass"));
+        QCOMPARE(d.extendedData, QStringLiteral("(Zone 3)"));
+        d = describe("1174", "009", events); // a null first name counts as empty
+        QCOMPARE(d.extendedData, QStringLiteral(" Nul (User 9)"));
     }
 };
 

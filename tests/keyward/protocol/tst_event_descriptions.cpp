@@ -1,14 +1,9 @@
 #include "keyward/protocol/event_descriptions.h"
 #include "keyward/protocol/xml.h"
-#include "platform/dao/dao.h"
-#include "tests/keyward/panel/tst_event_site.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-const QString kPassword = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
-
 // Events.xml texts for the pure table: "file <code>" for the codes it has.
 QString fileTextOf(const QString &code)
 {
@@ -314,76 +309,6 @@ private slots:
         QVERIFY(asked.isEmpty());
         describeEvent("1174", "7", fileTextOf, lookup); // asked with three digits
         QCOMPARE(asked, QStringList{"007"});
-    }
-
-    // A user's disarm, a keypad access, a built-in table text beating the file's, a zone event with
-    // and without Events.xml: against a real site file and a real Events.xml.
-    void withRealFiles()
-    {
-        QTemporaryDir dir;
-        const QString site = dir.filePath("site.mdb");
-        QVERIFY(makeEventSite(
-            site, kPassword,
-            {{"Ann", "Lee", "007"}, {"Cy", "Dunn", "203"}, {QString(), "Nul", "009"}}));
-        const QString events = dir.filePath("Events.xml");
-        QVERIFY(writeEventsXml(
-            events, {{"1146", "Zone Tamper"}, {"1001", "Smoke"}, {"1240", "Zone Bypass"}}));
-        const auto describe = [&](const QString &code, const QString &number,
-                                  const QString &eventsFile) {
-            return describeEvent(
-                code, number,
-                [&](const QString &c) { return GetXMLValue(eventsFile, "EVENT", "Event_" + c); },
-                [&](const QString &n) { return LookupUserName(site, kPassword, n); });
-        };
-        EventDescription d = describe("1174", "007", events);
-        QCOMPARE(d.text, QStringLiteral("Area Disarmed"));
-        QCOMPARE(d.extendedData, QStringLiteral("Ann Lee (User 7)"));
-        d = describe("1173", "203", events);
-        QCOMPARE(d.extendedData, QStringLiteral("Exit/Stay Key"));
-        d = describe("1317", "203", events);
-        QCOMPARE(d.text, QStringLiteral("Access Keypad 05"));
-        QCOMPARE(d.extendedData, QStringLiteral("Cy Dunn (User 203)"));
-        d = describe("1020", "001", events);
-        QCOMPARE(d.text, QStringLiteral("Intruder Alarm Area 6"));
-        QCOMPARE(d.extendedData, QStringLiteral("Control"));
-        d = describe("1146", "004", events);
-        QCOMPARE(d.text, QStringLiteral("Zone Tamper"));
-        QCOMPARE(d.extendedData, QStringLiteral("Zone 4"));
-        d = describe("1146", "004", dir.filePath("missing.xml"));
-        QCOMPARE(d.text, QString());
-        QCOMPARE(d.extendedData, QStringLiteral("Zone 4"));
-        d = describe("1500", "001", dir.filePath("missing.xml"));
-        QCOMPARE(d.text, QString());
-        QCOMPARE(d.extendedData, QString());
-        d = describe("1001", "001", events); // the file's "Smoke" loses to the table
-        QCOMPARE(d.text, QStringLiteral("Fire Alarm"));
-        d = describe("1240", "003", events);
-        QCOMPARE(d.text, QStringLiteral("Zone Bypass"));
-        QCOMPARE(d.extendedData, QStringLiteral("(Zone 3)"));
-        d = describe("1174", "009", events); // a null first name counts as empty
-        QCOMPARE(d.extendedData, QStringLiteral(" Nul (User 9)"));
-    }
-
-    void lookupUserName()
-    {
-        QTemporaryDir dir;
-        const QString site = dir.filePath("site.mdb");
-        QVERIFY(makeEventSite(site, kPassword, {{"Ann", "Lee", "007"}, {"O'Neil", "X", "010"}}));
-        QCOMPARE(LookupUserName(site, kPassword, "007"), QStringLiteral("Ann Lee "));
-        QCOMPARE(LookupUserName(site, kPassword, "010"), QStringLiteral("O'Neil X "));
-        QCOMPARE(LookupUserName(site, kPassword, "045"), QString());
-        // The number is a parameter: quotes and SQL text match nothing and change nothing.
-        QCOMPARE(LookupUserName(site, kPassword, "' OR '1'='1"), QString());
-        QCOMPARE(LookupUserName(site, kPassword, "007'; DROP TABLE KW_users; --"), QString());
-        QCOMPARE(LookupUserName(site, kPassword, "007"), QStringLiteral("Ann Lee "));
-        // Wrong password, missing file.
-        QCOMPARE(LookupUserName(site, "wrong", "007"), QString());
-        QCOMPARE(LookupUserName(dir.filePath("none.mdb"), kPassword, "007"), QString());
-        // A file replaced by one without the user is noticed.
-        dao::Workspace::first().closeAll();
-        QFile::remove(site);
-        QVERIFY(makeEventSite(site, kPassword, {}));
-        QCOMPARE(LookupUserName(site, kPassword, "007"), QString());
     }
 };
 
