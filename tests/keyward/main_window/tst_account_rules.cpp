@@ -67,9 +67,9 @@ class AccountRules : public QObject
         m_login->database->setCurrentText("Default.mdb");
         m_login->txtuser->setText(user);
         m_login->txtpass->setText(password);
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         m_login->login->click();
-        return seen->title;
+        return seen->title();
     }
     Main &main() { return *m_ctx->main; }
     bool masked() { return main().user_code->echoMode() == QLineEdit::Password; }
@@ -271,9 +271,9 @@ private slots:
             w->new_pass2->setText("Brand new 1");
             w->login->click();
         });
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         main().change_login->trigger();
-        QTRY_COMPARE(seen->title, "Successful...");
+        QTRY_COMPARE(seen->title(), "Successful...");
 
         main().logout->trigger();
         QCOMPARE(login("quilt", "quilt"), "Login Error...");
