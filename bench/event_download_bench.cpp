@@ -159,7 +159,7 @@ bool connectTo(EventRoad &road, quint16 port)
 {
     try {
         dao::Recordset c = dao::Workspace::first()
-                               .OpenDatabase(road.site, road.ctx->databasePassword())
+                               .OpenDatabase(road.site, road.ctx.databasePassword())
                                .OpenRecordset(QStringLiteral("KW_connection"));
         c.MoveFirst();
         c.Edit();
@@ -257,7 +257,7 @@ int main(int argc, char **argv)
 
     // Where an entry's cost goes: the two look-ups every entry may make.
     QElapsedTimer clock;
-    const QString events = road.ctx->path(QStringLiteral("databases/Events.xml"));
+    const QString events = road.ctx.path(QStringLiteral("databases/Events.xml"));
     KeptXmlFile kept;
     clock.start();
     for (int k = 0; k < kEntries; ++k)
@@ -265,7 +265,7 @@ int main(int argc, char **argv)
     const double xml = clock.nsecsElapsed() / 1e6 / kEntries;
     clock.restart();
     for (int k = 0; k < kEntries; ++k)
-        site::LookupUserName(road.site, road.ctx->databasePassword(), QStringLiteral("150"));
+        site::LookupUserName(road.site, road.ctx.databasePassword(), QStringLiteral("150"));
     const double user = clock.nsecsElapsed() / 1e6 / kEntries;
     std::printf("per call: event text (kept file) %.4f ms, LookupUserName %.4f ms\n", xml, user);
     return 0;

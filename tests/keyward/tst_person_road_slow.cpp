@@ -4,26 +4,21 @@
 // program as a Qt plug-in (tests/support/probe) tells where that is and what the controls show;
 // it sends no input. Every step leaves a screenshot of the display in artefacts/road/.
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/base/executable_name.h"
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
 #include "tests/support/fake_panel.h"
 #include "tests/support/postwick2.h"
+#include "tests/support/probed_program.h"
 #include "tests/support/program_folder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtTest>
-
-#include <unistd.h>
 
 #include <functional>
 
@@ -103,28 +98,13 @@ class PersonRoad : public QObject
 {
     Q_OBJECT
 
-    QProcess xvfb;
+    TestDisplay xvfb;
     QString display;
-    QProcess keyward;
-    QLocalSocket probe;
-    QString probeName;
+    ProbedProgram keyward;
     int shots = 0;
 
     // ---- The probe ----
-    QJsonObject ask(const QString &request)
-    {
-        if (probe.state() != QLocalSocket::ConnectedState)
-            return {{"error", "no probe"}};
-        probe.write(request.toUtf8() + '\n');
-        QDeadlineTimer deadline(10000);
-        while (!probe.canReadLine() && !deadline.hasExpired()) {
-            probe.waitForReadyRead(50);
-            QCoreApplication::processEvents();
-        }
-        if (!probe.canReadLine())
-            return {{"error", "no answer"}};
-        return QJsonDocument::fromJson(probe.readLine()).object();
-    }
+    QJsonObject ask(const QString &request) { return keyward.ask(request); }
     QJsonObject control(const QString &path) { return ask(QStringLiteral("find ") + path); }
     bool shows(const QString &path)
     {
@@ -226,40 +206,11 @@ class PersonRoad : public QObject
     // The built program, linked (or copied) into a test's program folder; empty on failure.
     static QString placeProgram(TestProgramFolder &folder)
     {
-        const QString program = folder.file(executableName("Keyward"));
-        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("Keyward"));
-        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
-                0 &&
-            !QFile::copy(built, program))
-            return QString();
-        return program;
+        return ProbedProgram::place(QStringLiteral("Keyward"), folder.path());
     }
 
     // Starts `program` on the test's display with the probe loaded, and connects to the probe.
-    void startWithProbe(const QString &program)
-    {
-        probeName = QStringLiteral("kwprobe-%1-%2")
-                        .arg(QCoreApplication::applicationPid())
-                        .arg(QRandomGenerator::global()->generate());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_QPA_GENERIC_PLUGINS", "kwprobe");
-        env.insert("QT_PLUGIN_PATH", KW_TESTPLUGIN_DIR);
-        env.insert("KW_PROBE_SOCKET", probeName);
-        keyward.setProcessEnvironment(env);
-        keyward.setProcessChannelMode(QProcess::ForwardedChannels);
-        keyward.start(program, {});
-        QVERIFY(keyward.waitForStarted(30000));
-        QVERIFY(until(
-            [&] {
-                probe.abort();
-                probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-                probe.connectToServer(probeName);
-                return probe.waitForConnected(200);
-            },
-            60000));
-    }
+    void startWithProbe(const QString &program) { QVERIFY(keyward.start(program, display)); }
 
     // Starts the built program on a fresh folder whose site file points at `panel`, and logs in.
     void startLoggedIn(TestProgramFolder &folder, FakePanel &panel, const QString &site)
@@ -450,33 +401,14 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb is not installed");
         QVERIFY2(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool is not installed");
         QVERIFY(registerPostwick2ForTests());
-        // KW_ROAD_DISPLAY names the display to use (":21"); without it, -displayfd 1: the
-        // server takes a free display and writes its number to stdout.
-        const QString chosen = qEnvironmentVariable("KW_ROAD_DISPLAY");
-        const QStringList screen{"-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"};
-        xvfb.start("Xvfb", chosen.isEmpty() ? QStringList{"-displayfd", "1"} + screen
-                                            : QStringList{chosen} + screen);
-        QVERIFY(xvfb.waitForStarted(10000));
-        if (chosen.isEmpty()) {
-            QVERIFY(until([&] { return xvfb.canReadLine(); }, 20000));
-            display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
-        } else {
-            display = chosen;
-            QTest::qWait(1000);
-        }
+        QVERIFY(xvfb.start("1280x1024x24"));
+        display = xvfb.name;
     }
 
     void cleanupTestCase()
     {
-        if (keyward.state() != QProcess::NotRunning) {
-            keyward.kill();
-            keyward.waitForFinished(10000);
-        }
-        xvfb.terminate();
-        if (!xvfb.waitForFinished(10000)) {
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
-        }
+        keyward.stop();
+        xvfb.stop();
         dao::Workspace::first().closeAll();
     }
 
@@ -720,9 +652,9 @@ private slots:
         // ---- File > Exit ends the program ----
         QVERIFY(menuItem("bar:Main", "File"));
         QVERIFY(menuItem("file", "Exit"));
-        QVERIFY(keyward.waitForFinished(30000));
-        QCOMPARE(keyward.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(keyward.exitCode(), 0);
+        QVERIFY(keyward.process.waitForFinished(30000));
+        QCOMPARE(keyward.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(keyward.process.exitCode(), 0);
         QVERIFY(panel.violations().isEmpty());
         QVERIFY(secondPanel.violations().isEmpty());
     }
@@ -797,8 +729,7 @@ private slots:
         QCOMPARE(row["area_access"].toString(), QString("01001001"));
         shoot("saved-by-keys");
 
-        keyward.kill();
-        keyward.waitForFinished(10000);
+        keyward.stop();
         dao::Workspace::first().closeAll();
     }
 
@@ -828,11 +759,7 @@ private slots:
         const QString program = placeProgram(folder);
         QVERIFY(!program.isEmpty());
 
-        auto stop = qScopeGuard([&] {
-            keyward.kill();
-            keyward.waitForFinished(10000);
-            probe.abort();
-        });
+        auto stop = qScopeGuard([&] { keyward.stop(); });
         startWithProbe(program);
         if (QTest::currentTestFailed())
             return;

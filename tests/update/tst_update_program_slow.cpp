@@ -3,16 +3,13 @@
 // pointer events (xdotool) aimed where the probe says the buttons stand; the close box's message
 // is the one a window manager sends.
 #include "keyward/base/executable_name.h"
+#include "tests/support/probed_program.h"
 #include "update_site.h"
 
 #include <QDeadlineTimer>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
-#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
-
-#include <unistd.h>
 
 #include <functional>
 
@@ -37,9 +34,9 @@ class TestUpdateProgram : public QObject
 {
     Q_OBJECT
 
-    QProcess xvfb;
+    TestDisplay xvfb;
     QString display;
-    QLocalSocket probe;
+    ProbedProgram update;
 
     QProcessEnvironment displayEnv() const
     {
@@ -56,18 +53,7 @@ class TestUpdateProgram : public QObject
         return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit &&
                p.exitCode() == 0;
     }
-    QJsonObject ask(const QString &request)
-    {
-        if (probe.state() != QLocalSocket::ConnectedState)
-            return {{"error", "no probe"}};
-        probe.write(request.toUtf8() + '\n');
-        QDeadlineTimer deadline(10000);
-        while (!probe.canReadLine() && !deadline.hasExpired())
-            probe.waitForReadyRead(50);
-        if (!probe.canReadLine())
-            return {{"error", "no answer"}};
-        return QJsonDocument::fromJson(probe.readLine()).object();
-    }
+    QJsonObject ask(const QString &request) { return update.ask(request); }
     bool shows(const QString &path)
     {
         const QJsonObject c = ask("find " + path);
@@ -89,21 +75,13 @@ private slots:
     {
         QVERIFY2(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb is not installed");
         QVERIFY2(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool is not installed");
-        // -displayfd 1: the server takes a free display and writes its number to stdout.
-        xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                            "-noreset"});
-        QVERIFY(xvfb.waitForStarted(10000));
-        QVERIFY(until([&] { return xvfb.canReadLine(); }, 20000));
-        display = ":" + QString::fromLatin1(xvfb.readLine()).trimmed();
+        QVERIFY(xvfb.start("1024x768x24"));
+        display = xvfb.name;
     }
 
     void cleanupTestCase()
     {
-        xvfb.terminate();
-        if (!xvfb.waitForFinished(10000)) {
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
-        }
+        xvfb.stop();
     }
 
     void endedEachWay_data()
@@ -133,33 +111,10 @@ private slots:
         site.serveSettings("2.0.1", build, "Latest",
                            site.serveProgram(site.newProgram, site.newProgram));
         // The built program, in a program folder of its own.
-        const QString program = site.program.filePath(executableName("update"));
-        const QString built = QDir(KW_PROGRAM_DIR).filePath(executableName("update"));
-        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(program).constData()) !=
-            0)
-            QVERIFY(QFile::copy(built, program));
-
-        const QString probeName = QStringLiteral("kwprobe-update-%1-%2")
-                                      .arg(QCoreApplication::applicationPid())
-                                      .arg(QRandomGenerator::global()->generate());
-        QProcessEnvironment env = displayEnv();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QT_QPA_GENERIC_PLUGINS", "kwprobe");
-        env.insert("QT_PLUGIN_PATH", KW_TESTPLUGIN_DIR);
-        env.insert("KW_PROBE_SOCKET", probeName);
-        QProcess update;
-        update.setProcessEnvironment(env);
-        update.setProcessChannelMode(QProcess::ForwardedChannels);
-        update.start(program, {});
-        QVERIFY(update.waitForStarted(30000));
-        QVERIFY(until(
-            [&] {
-                probe.abort();
-                probe.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-                probe.connectToServer(probeName);
-                return probe.waitForConnected(200);
-            },
-            60000));
+        const QString program = ProbedProgram::place("update", site.program.path());
+        QVERIFY(!program.isEmpty());
+        auto stop = qScopeGuard([&] { update.stop(); });
+        QVERIFY(update.start(program, display));
 
         if (page == "Frame6")
             QVERIFY(click("Form1/zbButtons_H3"));
@@ -183,10 +138,10 @@ private slots:
         }
 
         // Every way ends the program on its own, cleanly, with settings.xml deleted.
-        QVERIFY(until([&] { return update.state() == QProcess::NotRunning; }));
-        probe.abort();
-        QCOMPARE(update.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(update.exitCode(), 0);
+        QVERIFY(until([&] { return update.process.state() == QProcess::NotRunning; }));
+        update.probe.abort();
+        QCOMPARE(update.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(update.process.exitCode(), 0);
         QVERIFY(!QFile::exists(site.program.filePath("settings.xml")));
         if (started.isEmpty()) {
             QTest::qWait(500);

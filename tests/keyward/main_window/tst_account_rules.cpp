@@ -8,6 +8,7 @@
 #include "keyward/startup/settings_window.h"
 #include "tests/keyward/startup/tst_logins_support.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/main_road.h"
 #include "tests/support/program_folder.h"
 
 #include <QAction>
@@ -45,21 +46,18 @@ class AccountRules : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramFolder> m_folder;
-    std::unique_ptr<ProgramContext> m_ctx;
-    std::unique_ptr<FakePanel> m_panel;
+    std::unique_ptr<MainRoad> m_road;
     Form2 *m_login = nullptr;
-    QString m_site;
 
     void addLogin(const QString &user, const QString &password, const QString &type)
     {
-        testsite::open(m_site).Execute(
+        testsite::open(m_road->site).Execute(
             "INSERT INTO KW_logins (username, password, type) VALUES (?, ?, ?)",
             {user, dao::hashPassword(password), type});
     }
     void setShowCode(const QVariant &value)
     {
-        testsite::open(m_site).Execute("UPDATE KW_master_codes SET show_code1 = ?", {value});
+        testsite::open(m_road->site).Execute("UPDATE KW_master_codes SET show_code1 = ?", {value});
     }
     // Logs in through the login window; returns the login error shown, if any.
     QString login(const QString &user, const QString &password)
@@ -67,37 +65,35 @@ class AccountRules : public QObject
         m_login->database->setCurrentText("Default.mdb");
         m_login->txtuser->setText(user);
         m_login->txtpass->setText(password);
-        auto seen = expectMessage();
+        auto seen = expectMessage(m_road->ctx);
         m_login->login->click();
-        return seen->title;
+        return seen->title();
     }
-    Main &main() { return *m_ctx->main; }
+    Main &main() { return *m_road->ctx.main; }
     bool masked() { return main().user_code->echoMode() == QLineEdit::Password; }
 
 private slots:
     void init()
     {
-        QVERIFY(testsite::setUpSite(m_folder, m_ctx, m_site));
-        m_panel = std::make_unique<FakePanel>();
-        testsite::open(m_site).Execute("UPDATE KW_connection SET ip1 = ?, port1 = ?",
-                                       {"127.0.0.1", m_panel->portText()});
+        // Every reused connection is dropped first, so nothing of an earlier test's files is kept.
+        dao::Workspace::first().closeAll();
+        m_road = std::make_unique<MainRoad>();
+        QVERIFY(m_road->templateSite());
         addLogin("uma", "uma pw", "User");
         addLogin("anna", "anna pw", "Supervisor");
-        m_login = new Form2(*m_ctx);
+        m_login = new Form2(m_road->ctx);
         m_login->endProgram = [] {};
-        m_ctx->login = m_login;
+        m_road->ctx.login = m_login;
         m_login->show();
     }
     void cleanup()
     {
-        if (m_ctx->main)
-            m_ctx->main->endProgram = [] {};
+        if (m_road->ctx.main)
+            m_road->ctx.main->endProgram = [] {};
         delete m_login;
-        m_ctx->main = nullptr;
-        m_panel.reset();
-        m_ctx.reset();
-        dao::Workspace::first().closeAll();
-        m_folder.reset();
+        m_road->ctx.login = nullptr;
+        m_road->ctx.main = nullptr;
+        m_road.reset();
     }
 
     void rightsByType_data()
@@ -135,7 +131,7 @@ private slots:
     void rulesFollowEachLogin()
     {
         QCOMPARE(login("uma", "uma pw"), QString());
-        QVERIFY(m_panel->waitForClient());
+        QVERIFY(m_road->panel.waitForClient());
         QTRY_VERIFY_WITH_TIMEOUT(!main().settings1->isEnabled(), 2000);
         QVERIFY(!main().user_logins->isEnabled());
         QVERIFY(masked());
@@ -166,7 +162,7 @@ private slots:
         // With the site file gone an Administrator's codes are masked.
         main().login_type = "Administrator";
         QTRY_VERIFY(!masked() && main().user_logins->isEnabled());
-        QVERIFY(QFile::remove(m_site));
+        QVERIFY(QFile::remove(m_road->site));
         QTRY_VERIFY(masked());
         QVERIFY(main().user_logins->isEnabled());
     }
@@ -178,7 +174,7 @@ private slots:
         QCOMPARE(login("quilt", "quilt"), QString());
         main().user_codes_Timer();
         QVERIFY(!masked());
-        OtherConnection other(m_site);
+        OtherConnection other(m_road->site);
         QCOMPARE(other.opened, SQLITE_OK);
         QTest::qWait(2300); // past the re-read time: a tick now looks only at the file's state
         QVERIFY(!masked());
@@ -200,7 +196,7 @@ private slots:
         QCOMPARE(login("quilt", "quilt"), QString());
         main().user_codes_Timer(); // a first read, before any lock
         QVERIFY(!masked());
-        OtherConnection other(m_site);
+        OtherConnection other(m_road->site);
         QCOMPARE(other.opened, SQLITE_OK);
         QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
         QCOMPARE(other.exec("BEGIN EXCLUSIVE"), SQLITE_OK);
@@ -246,12 +242,12 @@ private slots:
     void manageUsersOnAnOldFileSaysDatabaseVersion()
     {
         QCOMPARE(login("quilt", "quilt"), QString());
-        const QString old = m_folder->file("databases/Old.mdb");
+        const QString old = m_road->folder.file("databases/Old.mdb");
         QVERIFY(testsite::make(old, false));
         m_login->database->setCurrentText("Old.mdb");
         main().pending_user_number = "007";
         main().user_logins->trigger(); // returns without waiting
-        message &m = m_ctx->messageWindow();
+        message &m = m_road->ctx.messageWindow();
         QVERIFY(m.isVisible());
         QVERIFY(!m.isModal());
         QCOMPARE(m.windowTitle(), "Database version...");
@@ -271,18 +267,18 @@ private slots:
             w->new_pass2->setText("Brand new 1");
             w->login->click();
         });
-        auto seen = expectMessage();
+        auto seen = expectMessage(m_road->ctx);
         main().change_login->trigger();
-        QTRY_COMPARE(seen->title, "Successful...");
+        QTRY_COMPARE(seen->title(), "Successful...");
 
         main().logout->trigger();
         QCOMPARE(login("quilt", "quilt"), "Login Error...");
         QCOMPARE(login("quilt", "Brand new 1"), QString());
         // The file holds nothing of what was typed, and neither does the log.
         for (const QString &row :
-             testsite::rows(m_site, "Select * from KW_logins", {"username", "password", "type"}))
+             testsite::rows(m_road->site, "Select * from KW_logins", {"username", "password", "type"}))
             QVERIFY(!row.contains("Brand") && !row.contains("new 1") && !row.contains("uma pw"));
-        QFile log(m_folder->file("log.txt"));
+        QFile log(m_road->folder.file("log.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray text = log.readAll();
         QVERIFY(!text.contains("Brand") && !text.contains("uma pw") && !text.contains("h1$"));
@@ -291,10 +287,10 @@ private slots:
     void settingsOkReconnectsToTheNewAddress()
     {
         QCOMPARE(login("quilt", "quilt"), QString());
-        QVERIFY(m_panel->waitForClient());
+        QVERIFY(m_road->panel.waitForClient());
         FakePanel second;
         auto hand = whenModal<settings>([&](settings *w) {
-            QCOMPARE(w->port_number->text(), m_panel->portText());
+            QCOMPARE(w->port_number->text(), m_road->panel.portText());
             w->port_number->setText(second.portText());
             w->master_code->setText("4321");
             w->ok_button->click();
@@ -303,7 +299,7 @@ private slots:
         QVERIFY(second.waitForClient());
         QCOMPARE(main().panel_port, second.portText());
         QCOMPARE(main().master_code, "004321");
-        QVERIFY(m_panel->waitForDisconnect());
+        QVERIFY(m_road->panel.waitForDisconnect());
     }
 };
 

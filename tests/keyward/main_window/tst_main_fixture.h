@@ -1,11 +1,11 @@
 #pragma once
 // Shared by the start-up and main-window tests: a program folder with site files made from the
-// built template, a context over it, and a hand that answers the shared message window.
+// built template and a context over it; the shared message hand comes with it.
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
-#include "tests/support/message_picture.h"
+#include "tests/support/message_hand.h"
 #include "tests/support/program_folder.h"
 
 #include <QDir>
@@ -84,43 +84,6 @@ inline QStringList logTexts(const TestProgramFolder &folder)
         texts << line.mid(line.indexOf(QLatin1String("]  ")) + 3);
     return texts;
 }
-
-// One shown message: its caption, its text and which holder's picture it shows.
-struct Shown
-{
-    QString title;
-    QString text;
-    MessagePicture picture = MessagePicture::Warning;
-};
-
-// Presses "OK" on every message window that shows while it lives, and records them.
-class MessageHand : public QObject
-{
-public:
-    explicit MessageHand(ProgramContext &ctx, std::function<void(message &)> onShown = {})
-        : m_ctx(ctx)
-        , m_onShown(std::move(onShown))
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            if (!m_ctx.messageLoaded())
-                return;
-            message &m = m_ctx.messageWindow();
-            if (!m.isVisible())
-                return;
-            shown.append({m.windowTitle(), m.mess->text(), pictureOf(m)});
-            if (m_onShown)
-                m_onShown(m);
-            m.ok->click();
-        });
-        m_poll.start(5);
-    }
-    QList<Shown> shown;
-
-private:
-    ProgramContext &m_ctx;
-    std::function<void(message &)> m_onShown;
-    QTimer m_poll;
-};
 
 inline QString artefact(const QString &name)
 {

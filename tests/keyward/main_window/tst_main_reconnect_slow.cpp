@@ -4,6 +4,7 @@
 #include "keyward/startup/login_window.h"
 #include "tests/keyward/main_window/tst_main_fixture.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/main_road.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,9 +17,9 @@ class MainReconnect : public QObject
 {
     Q_OBJECT
 
-    TestProgramFolder folder;
-    FakePanel panel;
-    std::unique_ptr<ProgramContext> ctx;
+    MainRoad road;
+    TestProgramFolder &folder = road.folder;
+    FakePanel &panel = road.panel;
     Main *main = nullptr;
 
     // The countdown texts seen, each once, in order.
@@ -43,21 +44,16 @@ class MainReconnect : public QObject
 private slots:
     void initTestCase()
     {
-        const QString site = addSite(folder);
-        setConnection(site, "127.0.0.1", panel.portText());
-        ctx = std::make_unique<ProgramContext>(folder.path());
-        ctx->login = new Form2(*ctx);
-        QTRY_COMPARE(ctx->login->database->currentIndex(), 1);
-        ctx->login->txtuser->setText("quilt");
-        ctx->login->txtpass->setText("quilt");
-        ctx->login->login_Click();
-        main = ctx->main;
+        QVERIFY(road.templateSite());
+        main = road.logIn();
+        QCOMPARE(road.ctx.login->database->currentIndex(), 1);
         QVERIFY(main);
         QVERIFY(main->isVisible());
     }
     void cleanupTestCase()
     {
-        delete ctx->login;
+        delete road.ctx.login;
+        road.ctx.login = nullptr;
         dao::Workspace::first().closeAll();
     }
 

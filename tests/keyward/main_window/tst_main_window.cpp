@@ -10,6 +10,7 @@
 #include "platform/winmsg/winmsg.h"
 #include "tests/keyward/main_window/tst_main_fixture.h"
 #include "tests/support/fake_panel.h"
+#include "tests/support/main_road.h"
 #include "tests/support/postwick2.h"
 
 #include <QAction>
@@ -27,39 +28,13 @@ class MainWindow : public QObject
 {
     Q_OBJECT
 
-    struct Setup
+    // The template's site file on the fake panel, and a login as quilt that counts the ends.
+    struct Setup : MainRoad
     {
-        TestProgramFolder folder;
-        FakePanel panel;
-        QString site;
-        ProgramContext ctx{folder.path()};
         int ended = 0;
 
-        Setup()
-        {
-            site = addSite(folder);
-            setConnection(site, QStringLiteral("127.0.0.1"), panel.portText());
-        }
-        // Logs in as quilt through the login window; returns the main window.
-        Main *login()
-        {
-            ctx.login = new Form2(ctx);
-            ctx.login->endProgram = [this] { ++ended; };
-            QDeadlineTimer deadline(5000);
-            while (ctx.login->database->currentIndex() != 1 && !deadline.hasExpired())
-                QTest::qWait(5);
-            ctx.login->txtuser->setText(QStringLiteral("quilt"));
-            ctx.login->txtpass->setText(QStringLiteral("quilt"));
-            ctx.login->login_Click();
-            if (ctx.main)
-                ctx.main->endProgram = [this] { ++ended; };
-            return ctx.main;
-        }
-        ~Setup()
-        {
-            delete ctx.login;
-            dao::Workspace::first().closeAll();
-        }
+        Setup() { templateSite(); }
+        Main *login() { return logIn([this] { ++ended; }); }
     };
 
 private slots:

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the people tests: a site file with the tables the main window uses, a loaded main
-// window connected to a fake panel, and a hand that answers the shared message window.
+// window connected to a fake panel; the shared message hand comes with it.
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
@@ -8,8 +8,10 @@
 #include "keyward/startup/program_context.h"
 #include "platform/dao/dao.h"
 #include "tests/support/fake_panel.h"
-#include "tests/support/message_picture.h"
+#include "tests/support/main_road.h"
+#include "tests/support/message_hand.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/site_writer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,8 +23,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <sqlcipher/sqlite3.h>
-
 #include <functional>
 #include <memory>
 
@@ -31,38 +31,10 @@ namespace people_fixture {
 inline const QString Password = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
 
 // A site file with the users, connection and master-code tables, in the shape every site file
-// has: text columns of at most 50 characters that compare without regard to case.
+// has, written by hand.
 inline bool makeSite(const QString &path, const QString &port, const QString &masterCode)
 {
-    auto table = [](const QString &name, const QStringList &columns) {
-        QStringList lines{QStringLiteral("\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL")};
-        for (const QString &c : columns)
-            lines
-                << QStringLiteral("\"%1\" TEXT COLLATE NOCASE CHECK (length(\"%1\") <= 50)").arg(c);
-        return QStringLiteral("CREATE TABLE \"%1\" (%2);").arg(name, lines.join(','));
-    };
-    QStringList users{"first_name",    "last_name",   "middle_name", "Phone_number", "Fax_number",
-                      "email_address", "user_number", "user_code",   "area_access",  "Future_1"};
-    for (int i = 2; i <= 10; ++i)
-        users << QStringLiteral("Future_%1").arg(i);
-    const QString sql =
-        table("KW_users", users) + table("KW_connection", {"ip1", "port1", "connection_name1"}) +
-        table("KW_master_codes", {"master1", "show_code1", "date_format"}) +
-        QStringLiteral("INSERT INTO KW_connection (ip1, port1, connection_name1) VALUES "
-                       "('127.0.0.1', '%1', 'Tavlin');")
-            .arg(port) +
-        QStringLiteral("INSERT INTO KW_master_codes (master1, show_code1, date_format) VALUES "
-                       "('%1', '1', 'DD/MM/YY');")
-            .arg(masterCode);
-    sqlite3 *db = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    const QByteArray key = Password.toUtf8();
-    bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                              nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
-    ok = ok && sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    return site_writer::write(path, Password, site_writer::peopleSite(port, masterCode));
 }
 
 inline dao::Database open(const QString &path)
@@ -102,82 +74,19 @@ inline QList<QVariantMap> users(const QString &path)
     return rows;
 }
 
-struct Shown
-{
-    QString title;
-    QString text;
-    bool modal = false;
-    MessagePicture picture = MessagePicture::Warning;
-};
-
-// Presses "OK" on every message window that shows while it lives, and records them.
-class MessageHand : public QObject
-{
-public:
-    explicit MessageHand(ProgramContext &ctx)
-        : m_ctx(ctx)
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            if (!m_ctx.messageLoaded())
-                return;
-            message &m = m_ctx.messageWindow();
-            if (!m.isVisible())
-                return;
-            shown.append({m.windowTitle(), m.mess->text(), m.isModal(), pictureOf(m)});
-            m.ok->click();
-        });
-        m_poll.start(5);
-    }
-    QStringList titles() const
-    {
-        QStringList t;
-        for (const Shown &s : shown)
-            t << s.title;
-        return t;
-    }
-    QList<MessagePicture> pictures() const
-    {
-        QList<MessagePicture> p;
-        for (const Shown &s : shown)
-            p << s.picture;
-        return p;
-    }
-    QList<Shown> shown;
-
-private:
-    ProgramContext &m_ctx;
-    QTimer m_poll;
-};
-
-// A loaded main window on a site file whose panel is `panel`.
-struct Road
+// A loaded main window on a hand-written site file whose panel is `panel`.
+struct Road : MainRoad
 {
     explicit Road(const QString &masterCode = QStringLiteral("123456"))
     {
         site = folder.file(QStringLiteral("databases/Default.mdb"));
-        QDir().mkpath(folder.file(QStringLiteral("databases")));
         if (!makeSite(site, panel.portText(), masterCode))
             qFatal("cannot make the site file");
         // A panel that answers each code command as a real one does.
         panel.codeSlots = true;
         panel.masterCode = masterCode;
     }
-    ~Road()
-    {
-        main.reset();
-        dao::Workspace::first().closeAll();
-    }
-    // The main window's load as the login runs it, without the login window.
-    bool load(bool waitForLink = true)
-    {
-        main = std::make_unique<Main>(ctx);
-        main->endProgram = [] {};
-        main->database_path = site;
-        main->load();
-        main->show();
-        return !waitForLink || (panel.waitForClient() &&
-                                QTest::qWaitFor([&] { return main->Winsock1->isConnected(); }));
-    }
+    bool load(bool waitForLink = true) { return MainRoad::load({.waitForLink = waitForLink}); }
     QStringList entries() const
     {
         QStringList e;
@@ -208,12 +117,6 @@ struct Road
     }
     // "Save" as the user presses it; returns when the saving window has closed.
     void save() { emit main->cmdsave->Click(); }
-
-    TestProgramFolder folder;
-    FakePanel panel;
-    QString site;
-    ProgramContext ctx{folder.path()};
-    std::unique_ptr<Main> main;
 };
 
 } // namespace people_fixture

@@ -267,27 +267,23 @@ private slots:
     {
         EventRoad road;
         QVERIFY(startRoad(road));
-        QString title, text;
-        MessagePicture picture = MessagePicture::Warning;
-
         road.main->programming_mode_banner->show();
-        road.answerMessage(&title, &text, &picture);
+        auto seen = expectMessage(road.ctx);
         emit road.eventLogButton()->Click();
-        QCOMPARE(title, QStringLiteral("Connection..."));
-        QCOMPARE(int(picture), int(MessagePicture::Stop));
-        QCOMPARE(text,
+        QCOMPARE(seen->title(), QStringLiteral("Connection..."));
+        QCOMPARE(int(seen->picture()), int(MessagePicture::Stop));
+        QCOMPARE(seen->text(),
                  QStringLiteral("Tavlin in programming mode.\r\n\r\nYou cannot receive events "
                                 "from the Tavlin when its in programming mode."));
         QVERIFY(!road.main->menu_event_log->isVisible());
 
         // Without a connection the banner is not consulted.
         road.main->Winsock1->close();
-        picture = MessagePicture::Warning;
-        road.answerMessage(&title, &text, &picture);
+        seen = expectMessage(road.ctx);
         emit road.eventLogButton()->Click();
-        QCOMPARE(title, QStringLiteral("Connection..."));
-        QCOMPARE(int(picture), int(MessagePicture::Stop));
-        QCOMPARE(text, QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected "
+        QCOMPARE(seen->title(), QStringLiteral("Connection..."));
+        QCOMPARE(int(seen->picture()), int(MessagePicture::Stop));
+        QCOMPARE(seen->text(), QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected "
                                       "to the Tavlin before you can Receive events."));
         QVERIFY(!road.main->menu_event_log->isVisible());
         QCOMPARE(road.main->event_date_format, QStringLiteral("YY/DD/MM"));
@@ -298,7 +294,7 @@ private slots:
     {
         EventRoad road;
         QVERIFY(startRoad(road));
-        road.main->database_path = road.ctx->path("databases/missing.mdb");
+        road.main->database_path = road.ctx.path("databases/missing.mdb");
         road.main->event_date_format = "YY/MM/DD";
         emit road.eventLogButton()->Click();
         QCOMPARE(road.main->event_date_format, QStringLiteral("DD/MM/YY"));

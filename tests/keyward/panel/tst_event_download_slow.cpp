@@ -34,7 +34,7 @@ private slots:
         QVERIFY2(
             at.size() == 3 && at[1] - at[0] >= 2800 && at[2] - at[1] >= 2800,
             qPrintable(QString("%1 %2 %3").arg(at.value(0)).arg(at.value(1)).arg(at.value(2))));
-        QFile log(road.ctx->path("log.txt"));
+        QFile log(road.ctx.path("log.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
         QCOMPARE(text.count("]  Event List Stopped - 0\r\n"), 2);
@@ -64,7 +64,7 @@ private slots:
         for (int k = 3; k <= 10; ++k)
             expected << QStringLiteral("ld%1").arg(k, 3, 10, QLatin1Char('0')) + "00";
         QCOMPARE(road.panel.messages(), expected);
-        QFile log(road.ctx->path("log.txt"));
+        QFile log(road.ctx.path("log.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(log.readAll()).count("]  Event List Stopped - 1\r\n"), 1);
     }

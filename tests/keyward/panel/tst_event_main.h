@@ -11,7 +11,8 @@
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
 #include "tests/support/fake_panel.h"
-#include "tests/support/message_picture.h"
+#include "tests/support/main_road.h"
+#include "tests/support/message_hand.h"
 #include "tests/support/program_folder.h"
 #include "tst_event_site.h"
 
@@ -42,33 +43,21 @@ inline int requestedEntry(const QString &message)
     return message.mid(2, 3).toInt();
 }
 
-struct EventRoad
+// The template's site file with the date format, users and Events.xml of a test, and the main
+// window loaded over it as the login's main one.
+struct EventRoad : MainRoad
 {
-    TestProgramFolder folder;
-    std::unique_ptr<ProgramContext> ctx;
-    FakePanel panel;
-    std::unique_ptr<Main> main;
-    QString site;
-
     // Builds the site (date format, users, Events.xml), loads the main window and waits for
     // its connection. Returns false when something could not be set up.
     bool start(const QString &dateFormat, const QList<SiteUser> &users,
                const QList<std::pair<QString, QString>> &eventTexts)
     {
-        ctx = std::make_unique<ProgramContext>(folder.path());
-        site = ctx->path(QStringLiteral("databases/Site.mdb"));
-        if (!writeTemplateDatabase(site))
+        if (!templateSite(QStringLiteral("Site.mdb")))
             return false;
-        if (!writeEventsXml(ctx->path(QStringLiteral("databases/Events.xml")), eventTexts))
+        if (!writeEventsXml(ctx.path(QStringLiteral("databases/Events.xml")), eventTexts))
             return false;
         try {
-            dao::Database db = dao::Workspace::first().OpenDatabase(site, ctx->databasePassword());
-            dao::Recordset c = db.OpenRecordset(QStringLiteral("KW_connection"));
-            c.MoveFirst();
-            c.Edit();
-            c.SetField(QStringLiteral("ip1"), QStringLiteral("127.0.0.1"));
-            c.SetField(QStringLiteral("port1"), panel.portText());
-            c.Update();
+            dao::Database db = dao::Workspace::first().OpenDatabase(site, ctx.databasePassword());
             dao::Recordset m = db.OpenRecordset(QStringLiteral("KW_master_codes"));
             m.MoveFirst();
             m.Edit();
@@ -85,19 +74,7 @@ struct EventRoad
         } catch (const dao::Error &) {
             return false;
         }
-        main = std::make_unique<Main>(*ctx);
-        ctx->main = main.get();
-        main->endProgram = [] {};
-        main->database_path = site;
-        main->load();
-        return panel.waitForClient() && waitConnected();
-    }
-
-    bool waitConnected()
-    {
-        for (int k = 0; k < 500 && !main->Winsock1->isConnected(); ++k)
-            QTest::qWait(10);
-        return main->Winsock1->isConnected();
+        return load({.show = false, .inContext = true});
     }
 
     EventLogHost &host() { return eventLogHost(*main); }
@@ -132,22 +109,6 @@ struct EventRoad
             if (look)
                 look(*w);
             emit w->Pelk_Button2->Click();
-            return true;
-        });
-    }
-
-    // A modal message shown by the road: its caption and text; "OK" closes it.
-    void answerMessage(QString *title, QString *text, MessagePicture *picture = nullptr)
-    {
-        whileModal([this, title, text, picture] {
-            if (!ctx->messageLoaded() || !ctx->messageWindow().isVisible())
-                return false;
-            message &m = ctx->messageWindow();
-            *title = m.windowTitle();
-            *text = m.mess->text();
-            if (picture)
-                *picture = pictureOf(m);
-            m.ok->click();
             return true;
         });
     }

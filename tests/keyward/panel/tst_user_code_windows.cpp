@@ -2,7 +2,7 @@
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "tests/support/message_picture.h"
+#include "tests/support/message_hand.h"
 #include "tests/support/program_folder.h"
 
 #include "keyward/controls/uc_progress_bar.h"
@@ -84,31 +84,6 @@ private:
     ProgramContext &m_ctx;
 };
 
-// Answers the modal message window when it shows, noting its title and text.
-struct MessageWatcher
-{
-    explicit MessageWatcher(ProgramContext &ctx)
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this, &ctx] {
-            if (!ctx.messageLoaded())
-                return;
-            message &m = ctx.messageWindow();
-            if (!m.isVisible())
-                return;
-            titles << m.windowTitle();
-            texts << m.mess->text();
-            pictures << pictureOf(m);
-            m.ok->click();
-        });
-        timer.start();
-    }
-    QTimer timer;
-    QStringList titles;
-    QStringList texts;
-    QList<MessagePicture> pictures;
-};
-
 } // namespace
 
 class UserCodeWindows : public QObject
@@ -174,14 +149,14 @@ private slots:
         FakeHost host(ctx);
         // The link drops after the first message: the host tells what the panel may hold.
         host.onSend = [&](int) { host.connected = false; };
-        MessageWatcher watcher(ctx);
+        MessageHand hand(ctx);
         Form3 f(host);
         f.Label3->setText(QStringLiteral("012"));
         f.exec();
         QCOMPARE(host.sent.size(), 1);
         QVERIFY(host.stored.isEmpty());
         QCOMPARE(host.unanswered, QList<bool>{true});
-        QVERIFY(watcher.titles.isEmpty());
+        QVERIFY(hand.titles().isEmpty());
         QCOMPARE(f.Bar->Value(), 95);
     }
 
@@ -191,14 +166,14 @@ private slots:
         ProgramContext ctx(folder.path());
         FakeHost host(ctx);
         host.connected = false;
-        MessageWatcher watcher(ctx);
+        MessageHand hand(ctx);
         Form3 f(host);
         f.Label3->setText(QStringLiteral("012"));
         f.exec();
         QVERIFY(host.sent.isEmpty() && host.begun.isEmpty());
-        QCOMPARE(watcher.titles, QStringList{QStringLiteral("Connection Error...")});
-        QCOMPARE(watcher.pictures, QList<MessagePicture>{MessagePicture::Stop});
-        QCOMPARE(watcher.texts.value(0),
+        QCOMPARE(hand.titles(), QStringList{QStringLiteral("Connection Error...")});
+        QCOMPARE(hand.pictures(), QList<MessagePicture>{MessagePicture::Stop});
+        QCOMPARE(hand.texts().value(0),
                  QStringLiteral("You are not connected to the Tavlin.\r\n\r\nYou must be connected "
                                 "to the Tavlin when sending Tavlin user codes."));
         QCOMPARE(f.Bar->Value(), 100);
@@ -230,14 +205,14 @@ private slots:
         host.sent.clear();
         host.stored.clear();
         host.onSend = {};
-        MessageWatcher watcher(ctx);
+        MessageHand hand(ctx);
         Form3 f(host);
         f.Label3->setText(QStringLiteral("012"));
         f.exec();
         QVERIFY(host.sent.isEmpty());
         QVERIFY(host.stored.isEmpty());
-        QCOMPARE(watcher.titles, QStringList{QStringLiteral("User Code Error...")});
-        QVERIFY(watcher.texts.value(0).contains("Nothing was sent to the Tavlin"));
+        QCOMPARE(hand.titles(), QStringList{QStringLiteral("User Code Error...")});
+        QVERIFY(hand.texts().value(0).contains("Nothing was sent to the Tavlin"));
     }
 
     void linkBackBeforeTheSecondMessage()
@@ -301,13 +276,13 @@ private slots:
         ProgramContext ctx(folder.path());
         FakeHost host(ctx);
         host.number = number;
-        MessageWatcher watcher(ctx);
+        MessageHand hand(ctx);
         delete_users d(host);
         QTimer::singleShot(0, d.yes, &QPushButton::click);
         QCOMPARE(d.exec(), int(QDialog::Rejected));
-        QCOMPARE(watcher.titles, QStringList{QStringLiteral("Delete Error...")});
-        QCOMPARE(watcher.pictures, QList<MessagePicture>{MessagePicture::Stop});
-        QCOMPARE(watcher.texts.value(0),
+        QCOMPARE(hand.titles(), QStringList{QStringLiteral("Delete Error...")});
+        QCOMPARE(hand.pictures(), QList<MessagePicture>{MessagePicture::Stop});
+        QCOMPARE(hand.texts().value(0),
                  QStringLiteral("Nothing was sent to the Tavlin: the stored user number '") +
                      number +
                      QStringLiteral("' is not a Tavlin user number (001 to 199).\r\n\r\nThe "
@@ -323,18 +298,18 @@ private slots:
         ProgramContext ctx(folder.path());
         FakeHost host(ctx);
         host.connected = false;
-        MessageWatcher watcher(ctx);
+        MessageHand hand(ctx);
         delete_users d(host);
         QTimer::singleShot(0, d.yes, &QPushButton::click);
         QTimer::singleShot(0, [&] {
-            QTRY_COMPARE(watcher.titles.size(), 1);
+            QTRY_COMPARE(hand.titles().size(), 1);
             QVERIFY(d.isVisible());
             d.no->click();
         });
         QCOMPARE(d.exec(), int(QDialog::Rejected));
-        QCOMPARE(watcher.titles, QStringList{QStringLiteral("Connection...")});
-        QCOMPARE(watcher.pictures, QList<MessagePicture>{MessagePicture::Stop});
-        QCOMPARE(watcher.texts.value(0),
+        QCOMPARE(hand.titles(), QStringList{QStringLiteral("Connection...")});
+        QCOMPARE(hand.pictures(), QList<MessagePicture>{MessagePicture::Stop});
+        QCOMPARE(hand.texts().value(0),
                  QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected to the "
                                 "Tavlin before you can delete a user."));
         QVERIFY(host.sent.isEmpty());

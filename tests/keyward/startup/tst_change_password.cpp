@@ -33,13 +33,13 @@ class ChangePassword : public QObject
     QString firstPassword() const { return logins().value(0).section(QLatin1Char('|'), 1, 1); }
 
     // Types the three boxes and presses OK; returns the message shown.
-    std::shared_ptr<SeenMessage> change(change_pass &w, const QString &current, const QString &one,
+    std::unique_ptr<MessageHand> change(change_pass &w, const QString &current, const QString &one,
                                         const QString &two)
     {
         w.current_pass->setText(current);
         w.new_pass1->setText(one);
         w.new_pass2->setText(two);
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         w.login->click();
         return seen;
     }
@@ -60,8 +60,8 @@ private slots:
         QVERIFY(w.Label11->text().isEmpty());
 
         auto seen = change(w, "quilt", "Fresh pw 7", "Fresh pw 7");
-        QTRY_COMPARE(seen->title, "Successful...");
-        QCOMPARE(seen->text, "Your password has been successfully changed.");
+        QTRY_COMPARE(seen->title(), "Successful...");
+        QCOMPARE(seen->text(), "Your password has been successfully changed.");
         QVERIFY(!w.isVisible());
 
         const QString now = firstPassword();
@@ -105,8 +105,8 @@ private slots:
         change_pass w(*m_ctx, m_site);
         w.show();
         auto seen = change(w, current, one, two);
-        QTRY_COMPARE(seen->text, text);
-        QCOMPARE(seen->title, "Error...");
+        QTRY_COMPARE(seen->text(), text);
+        QCOMPARE(seen->title(), "Error...");
         QVERIFY(w.isVisible());
         QCOMPARE(w.current_pass->text(), current);
         QCOMPARE(w.new_pass2->text(), two);
@@ -123,10 +123,10 @@ private slots:
         w.show();
         // Anna's password is not the first login's.
         auto seen = change(w, "anna pw", "x", "x");
-        QTRY_COMPARE(seen->text, WrongCurrent);
+        QTRY_COMPARE(seen->text(), WrongCurrent);
         // Two empty boxes store the empty password.
         seen = change(w, "quilt", "", "");
-        QTRY_COMPARE(seen->title, "Successful...");
+        QTRY_COMPARE(seen->title(), "Successful...");
         QVERIFY(dao::verifyPassword("", firstPassword()));
         QCOMPARE(logins().value(1), annaBefore);
     }
@@ -140,11 +140,11 @@ private slots:
         w.show();
         QVERIFY(testsite::blockWrites(m_site));
         auto seen = change(w, "quilt", "new one", "new one");
-        QTRY_VERIFY(!seen->title.isEmpty());
-        QCOMPARE(seen->title, "Error...");
-        QVERIFY2(seen->text.startsWith("Your password could not be changed: the database file "
+        QTRY_VERIFY(!seen->title().isEmpty());
+        QCOMPARE(seen->title(), "Error...");
+        QVERIFY2(seen->text().startsWith("Your password could not be changed: the database file "
                                        "could not be written ("),
-                 qPrintable(seen->text));
+                 qPrintable(seen->text()));
         QVERIFY(w.isVisible());
         QCOMPARE(w.new_pass1->text(), "new one");
         QVERIFY(testsite::unblockWrites(m_site));
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!logged.contains("new one"));
 
         seen = change(w, "quilt", "new one", "new one");
-        QTRY_COMPARE(seen->title, "Successful...");
+        QTRY_COMPARE(seen->title(), "Successful...");
         QVERIFY(dao::verifyPassword("new one", firstPassword()));
     }
 
@@ -175,7 +175,7 @@ private slots:
             QCOMPARE(box->echoMode(), QLineEdit::Normal);
         // Still masked after a refusal.
         auto seen = change(w, "wrong", "a", "a");
-        QTRY_COMPARE(seen->text, WrongCurrent);
+        QTRY_COMPARE(seen->text(), WrongCurrent);
         for (QLineEdit *box : {w.current_pass, w.new_pass1, w.new_pass2})
             QCOMPARE(box->echoMode(), QLineEdit::Password);
     }
@@ -186,12 +186,12 @@ private slots:
         change_pass w(*m_ctx, m_site);
         w.show();
         auto seen = change(w, "", "a", "a");
-        QTRY_COMPARE(seen->text, WrongCurrent);
+        QTRY_COMPARE(seen->text(), WrongCurrent);
         QVERIFY(logins().isEmpty());
 
         change_pass missing(*m_ctx, m_folder->file("databases/gone.mdb"));
         seen = change(missing, "quilt", "a", "a");
-        QTRY_COMPARE(seen->text, WrongCurrent);
+        QTRY_COMPARE(seen->text(), WrongCurrent);
     }
 };
 

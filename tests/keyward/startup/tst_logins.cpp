@@ -61,15 +61,15 @@ class Logins : public QObject
         w.ok_button->click();
     }
     static void select(Form6 &w, int row) { w.lstdata->item(row)->setSelected(true); }
-    std::shared_ptr<SeenMessage> clickExpectingMessage(QPushButton *b)
+    std::unique_ptr<MessageHand> clickExpectingMessage(QPushButton *b)
     {
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         b->click();
         return seen;
     }
-    std::shared_ptr<SeenMessage> clickExpectingMessage(Pelk_Button *b)
+    std::unique_ptr<MessageHand> clickExpectingMessage(Pelk_Button *b)
     {
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         emit b->Click();
         return seen;
     }
@@ -96,8 +96,8 @@ private slots:
         QVERIFY(w->delete_->isEnabled());
 
         auto seen = clickExpectingMessage(w->delete_);
-        QCOMPARE(seen->title, "Error...");
-        QCOMPARE(seen->text, "This user account cannot be deleted as it's the main user account "
+        QCOMPARE(seen->title(), "Error...");
+        QCOMPARE(seen->text(), "This user account cannot be deleted as it's the main user account "
                              "for the Keyward software");
         QCOMPARE(logins(), QStringList{"quilt|"});
     }
@@ -137,8 +137,8 @@ private slots:
         w->txtpass->setText(pass);
         w->type_box->setCurrentIndex(typeIndex);
         auto seen = clickExpectingMessage(w->ok_button);
-        QTRY_COMPARE(seen->text, text);
-        QCOMPARE(seen->title, "Error...");
+        QTRY_COMPARE(seen->text(), text);
+        QCOMPARE(seen->title(), "Error...");
         QCOMPARE(logins(), QStringList{"quilt|"});
     }
 
@@ -151,9 +151,9 @@ private slots:
                  (QStringList{"quilt (Administrator)", "anna (Supervisor)", "uma (User)"}));
         QCOMPARE(logins(), (QStringList{"quilt|", "anna|Supervisor", "uma|User"}));
         // A second login differing only in case is the same name, as the queries see it.
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         add(*w, "Anna", "x", "User");
-        QTRY_COMPARE(seen->text, Taken);
+        QTRY_COMPARE(seen->text(), Taken);
         QCOMPARE(logins().size(), 3);
 
         const QString stored = storedPassword("anna");
@@ -199,7 +199,7 @@ private slots:
         const QString after = storedPassword("anne");
         w->type_box->setCurrentText("Administrator");
         auto seen = clickExpectingMessage(w->ok_button);
-        QTRY_COMPARE(seen->text, NoSelection);
+        QTRY_COMPARE(seen->text(), NoSelection);
         QCOMPARE(logins(), (QStringList{"quilt|", "anne|User"}));
         QCOMPARE(storedPassword("anne"), after);
 
@@ -207,7 +207,7 @@ private slots:
         select(*w, 1);
         w->txtpass->clear();
         seen = clickExpectingMessage(w->ok_button);
-        QTRY_COMPARE(seen->text, "You forgot to enter in a password");
+        QTRY_COMPARE(seen->text(), "You forgot to enter in a password");
     }
 
     void editUserAfterAddLeavesNoNameToSave()
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(w->save_type->text(), "add");
         w->txtpass->setText("p");
         auto seen = clickExpectingMessage(w->ok_button);
-        QTRY_COMPARE(seen->text, "You forgot to enter in a username");
+        QTRY_COMPARE(seen->text(), "You forgot to enter in a username");
     }
 
     // A rename may not take a name that another login has, whatever its case (all letters),
@@ -249,10 +249,10 @@ private slots:
         select(*w, 3);
         QCOMPARE(w->txtuser->text(), "bob");
         w->txtuser->setText(name);
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         w->ok_button->click();
         if (refused) {
-            QTRY_COMPARE(seen->text, Taken);
+            QTRY_COMPARE(seen->text(), Taken);
             QCOMPARE(logins(), before);
             // Still the selected login's data, to correct and save again.
             QCOMPARE(w->txtuser->text(), name);
@@ -261,7 +261,7 @@ private slots:
             QCOMPARE(logins().value(3), "robert|User");
         } else {
             QTest::qWait(50);
-            QVERIFY(seen->title.isEmpty());
+            QVERIFY(seen->title().isEmpty());
             QCOMPARE(logins().value(3), name + "|User");
         }
     }
@@ -272,9 +272,9 @@ private slots:
         testsite::open(m_site).Execute("DELETE FROM KW_logins");
         auto w = open();
         QCOMPARE(w->lstdata->count(), 0);
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         add(*w, "Quilt", "p", "User");
-        QTRY_COMPARE(seen->text, Taken);
+        QTRY_COMPARE(seen->text(), Taken);
         QVERIFY(logins().isEmpty());
     }
 
@@ -323,10 +323,10 @@ private slots:
         w->type_box->setCurrentText("User");
         QVERIFY(testsite::blockWrites(m_site));
         auto seen = clickExpectingMessage(w->ok_button);
-        QTRY_COMPARE(seen->title, "Error...");
-        QVERIFY2(seen->text.startsWith("The login 'anna' could not be saved: the database file "
+        QTRY_COMPARE(seen->title(), "Error...");
+        QVERIFY2(seen->text().startsWith("The login 'anna' could not be saved: the database file "
                                        "could not be written ("),
-                 qPrintable(seen->text));
+                 qPrintable(seen->text()));
         QVERIFY(logText().contains("Login 'anna' could not be saved: "));
         QVERIFY(testsite::unblockWrites(m_site));
         QCOMPARE(logins(), before);
@@ -341,9 +341,9 @@ private slots:
         w->txtpass->setText("s3cr3t");
         QVERIFY(testsite::blockWrites(m_site));
         seen = clickExpectingMessage(w->ok_button);
-        QTRY_COMPARE(seen->title, "Error...");
-        QVERIFY2(seen->text.startsWith("The login 'carl' could not be added: "),
-                 qPrintable(seen->text));
+        QTRY_COMPARE(seen->title(), "Error...");
+        QVERIFY2(seen->text().startsWith("The login 'carl' could not be added: "),
+                 qPrintable(seen->text()));
         QVERIFY(logText().contains("Login 'carl' could not be added: "));
         QVERIFY(testsite::unblockWrites(m_site));
         QCOMPARE(logins().size(), 2);
@@ -355,12 +355,12 @@ private slots:
         // Delete.
         select(*w, 1);
         QVERIFY(testsite::blockWrites(m_site));
-        seen = expectMessage();
+        seen = expectMessage(*m_ctx);
         auto hand = whenModal<Form7>([](Form7 *f) { f->yes->click(); });
         emit w->delete_->Click();
-        QTRY_COMPARE(seen->title, "Error...");
-        QVERIFY2(seen->text.startsWith("The login 'anna' could not be deleted: "),
-                 qPrintable(seen->text));
+        QTRY_COMPARE(seen->title(), "Error...");
+        QVERIFY2(seen->text().startsWith("The login 'anna' could not be deleted: "),
+                 qPrintable(seen->text()));
         QVERIFY(logText().contains("Login 'anna' could not be deleted: "));
         QVERIFY(testsite::unblockWrites(m_site));
         QCOMPARE(logins().size(), 3);
@@ -393,13 +393,13 @@ private slots:
         auto w = open();
         w->delete_->setEnabled(true);
         auto seen = clickExpectingMessage(w->delete_);
-        QTRY_COMPARE(seen->text, NoSelection);
+        QTRY_COMPARE(seen->text(), NoSelection);
         add(*w, "bob", "p", "User");
         select(*w, 1);
         add(*w, "carl", "p", "User"); // the list is built again: nothing selected
         w->delete_->setEnabled(true);
         seen = clickExpectingMessage(w->delete_);
-        QTRY_COMPARE(seen->text, NoSelection);
+        QTRY_COMPARE(seen->text(), NoSelection);
         QCOMPARE(logins().size(), 3);
     }
 
@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(w->txtuser->text(), "Quilt");
         QVERIFY(!w->ok_button->isEnabled() && !w->txtpass->isEnabled());
         auto seen = clickExpectingMessage(w->delete_);
-        QTRY_COMPARE(seen->text, "This user account cannot be deleted as it's the main user "
+        QTRY_COMPARE(seen->text(), "This user account cannot be deleted as it's the main user "
                                  "account for the Keyward software");
         w->DeleteUser(); // even asked directly, it stays
         QCOMPARE(logins(), all);
@@ -470,9 +470,9 @@ private slots:
         QCOMPARE(logins(), (QStringList{"quilt|", "Quilt|", "anna|User", "Anna|Administrator",
                                         "a|User", "änna|User"}));
 
-        seen = expectMessage();
+        seen = expectMessage(*m_ctx);
         add(*w, "ÄNNA", "p", "User");
-        QTRY_COMPARE(seen->text, Taken);
+        QTRY_COMPARE(seen->text(), Taken);
         QCOMPARE(logins().size(), 6);
     }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Helpers of the logins, password and settings tests: a site file with the new site's rows,
 // made straight through SQLCipher, and answering modal windows as a user would.
-#include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/template_database.h"
 #include "platform/dao/dao.h"
+#include "tests/support/message_hand.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/site_writer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-
-#include <sqlcipher/sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -31,39 +30,8 @@ inline const QString Password = QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
 // logins' type column, as in a file of an older version.
 inline bool make(const QString &path, bool withType = true)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return false;
-    const QByteArray key = Password.toUtf8();
-    sqlite3_key(db, key.constData(), int(key.size()));
-    QString sql = QStringLiteral("BEGIN;");
-    sql += withType
-               ? QStringLiteral("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE, "
-                                "type TEXT COLLATE NOCASE);")
-               : QStringLiteral("CREATE TABLE KW_logins (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                "username TEXT COLLATE NOCASE, password TEXT COLLATE NOCASE);");
-    sql += QStringLiteral("INSERT INTO KW_logins (username, password) VALUES ('quilt', '%1');")
-               .arg(dao::hashPassword(QStringLiteral("quilt")));
-    sql += QStringLiteral("CREATE TABLE KW_connection (ID INTEGER PRIMARY KEY AUTOINCREMENT, ip1 "
-                          "TEXT COLLATE NOCASE, "
-                          "port1 TEXT COLLATE NOCASE, connection_name1 TEXT COLLATE NOCASE);"
-                          "INSERT INTO KW_connection (ip1, port1, connection_name1) "
-                          "VALUES ('192.168.0.251', '2101', 'Tavlin');"
-                          "CREATE TABLE KW_master_codes (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "master1 TEXT COLLATE NOCASE, show_code1 TEXT COLLATE NOCASE, "
-                          "date_format TEXT COLLATE NOCASE);"
-                          "INSERT INTO KW_master_codes (ID, master1, show_code1, date_format) "
-                          "VALUES (2, '583914', '1', 'DD/MM/YY');"
-                          "CREATE TABLE KW_Future (ID INTEGER PRIMARY KEY AUTOINCREMENT, Future1 "
-                          "TEXT COLLATE NOCASE);"
-                          "CREATE TABLE KW_users (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                          "user_number TEXT COLLATE NOCASE, user_code TEXT COLLATE NOCASE);"
-                          "COMMIT;");
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return rc == SQLITE_OK;
+    return site_writer::write(
+        path, Password, site_writer::newSite(dao::hashPassword(QStringLiteral("quilt")), withType));
 }
 
 // A new site file, written from the template Keyward carries.
@@ -142,25 +110,4 @@ template<class W> [[nodiscard]] std::unique_ptr<QTimer> whenModal(std::function<
     });
     t->start();
     return timer;
-}
-
-// What a modal message said; it is closed with "OK". Only the next message is answered, and
-// only while this lives.
-struct SeenMessage
-{
-    QString title;
-    QString text;
-    std::unique_ptr<QTimer> hand;
-};
-
-[[nodiscard]] inline std::shared_ptr<SeenMessage> expectMessage()
-{
-    auto seen = std::make_shared<SeenMessage>();
-    SeenMessage *s = seen.get();
-    seen->hand = whenModal<message>([s](message *m) {
-        s->title = m->windowTitle();
-        s->text = m->mess->text();
-        m->ok->click();
-    });
-    return seen;
 }

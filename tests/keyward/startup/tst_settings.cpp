@@ -214,13 +214,13 @@ private slots:
         QCOMPARE(w->show_codes->currentText(), "Yes");
         QVERIFY(w->master_code->text().isEmpty());
         // Rows that are not there cannot hold what was typed: said, not dropped.
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         w->ok_button->click();
-        QTRY_COMPARE(seen->title, "Error...");
-        QVERIFY2(seen->text.startsWith("These settings could not be stored in the database file: "
+        QTRY_COMPARE(seen->title(), "Error...");
+        QVERIFY2(seen->text().startsWith("These settings could not be stored in the database file: "
                                        "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
                                        "User Codes, Date Format."),
-                 qPrintable(seen->text));
+                 qPrintable(seen->text()));
         QCOMPARE(m_reconnects, 1);
         QVERIFY(w->isVisible());
         QCOMPARE(testsite::rows(m_site, "Select * from KW_master_codes", {"master1"}),
@@ -236,13 +236,13 @@ private slots:
         w->master_code->setText("4321");
         w->date_format->setCurrentText("YY/MM/DD");
         QVERIFY(testsite::blockWrites(m_site));
-        auto seen = expectMessage();
+        auto seen = expectMessage(*m_ctx);
         w->ok_button->click();
-        QTRY_COMPARE(seen->title, "Error...");
-        QVERIFY2(seen->text.startsWith("These settings could not be stored in the database file: "
+        QTRY_COMPARE(seen->title(), "Error...");
+        QVERIFY2(seen->text().startsWith("These settings could not be stored in the database file: "
                                        "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
                                        "User Codes, Date Format.\r\n\r\nReason: "),
-                 qPrintable(seen->text));
+                 qPrintable(seen->text()));
         QVERIFY(w->isVisible());
         QCOMPARE(w->ip_address->text(), "10.1.2.3");
         QCOMPARE(w->date_format->currentText(), "YY/MM/DD");
