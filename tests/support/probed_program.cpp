@@ -89,17 +89,16 @@ TestDisplay::~TestDisplay()
     stop();
 }
 
-bool TestDisplay::start(const QString &screen)
+bool TestDisplay::start(const QString &screen, const QString &chosen)
 {
-    const QString chosen = qEnvironmentVariable("KW_ROAD_DISPLAY");
-    const QStringList options{QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                              QStringLiteral("-noreset")};
+    const QStringList options{
+        QStringLiteral("-screen"),   QStringLiteral("0"),   screen,
+        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")};
     // -displayfd 1: the server takes a free display and writes its number to stdout.
-    server.start(QStringLiteral("Xvfb"), chosen.isEmpty()
-                                             ? QStringList{QStringLiteral("-displayfd"),
-                                                           QStringLiteral("1")} + options
-                                             : QStringList{chosen} + options);
+    server.start(QStringLiteral("Xvfb"),
+                 chosen.isEmpty()
+                     ? QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")} + options
+                     : QStringList{chosen} + options);
     if (!server.waitForStarted(10000)) {
         qWarning() << "Xvfb did not start:" << server.errorString();
         return false;

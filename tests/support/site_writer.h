@@ -28,9 +28,10 @@ inline QString createText(const Table &t)
     QStringList lines{t.strict ? QStringLiteral("\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL")
                                : QStringLiteral("\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT")};
     for (const QString &c : t.columns)
-        lines << (t.strict ? QStringLiteral("\"%1\" TEXT COLLATE NOCASE CHECK (length(\"%1\") <= 50)")
-                                 .arg(c)
-                           : QStringLiteral("\"%1\" TEXT COLLATE NOCASE").arg(c));
+        lines << (t.strict
+                      ? QStringLiteral("\"%1\" TEXT COLLATE NOCASE CHECK (length(\"%1\") <= 50)")
+                            .arg(c)
+                      : QStringLiteral("\"%1\" TEXT COLLATE NOCASE").arg(c));
     return QStringLiteral("CREATE TABLE \"%1\" (%2);").arg(t.name, lines.join(QLatin1Char(',')));
 }
 
@@ -41,9 +42,10 @@ inline bool insertRow(sqlite3 *db, const QString &table, const QVariantMap &row)
         names << QLatin1Char('"') + it.key() + QLatin1Char('"');
         marks << QStringLiteral("?");
     }
-    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                               .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+            .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+            .toUtf8();
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         return false;
@@ -119,9 +121,10 @@ inline QList<Table> eventSite(const QList<SiteUser> &users, const QString &dateF
 {
     Table people{"KW_users", {"first_name", "last_name", "user_number"}};
     for (const SiteUser &u : users)
-        people.rows << QVariantMap{{"first_name", u.first.isNull() ? QVariant() : QVariant(u.first)},
-                                   {"last_name", u.last.isNull() ? QVariant() : QVariant(u.last)},
-                                   {"user_number", u.number}};
+        people.rows << QVariantMap{
+            {"first_name", u.first.isNull() ? QVariant() : QVariant(u.first)},
+            {"last_name", u.last.isNull() ? QVariant() : QVariant(u.last)},
+            {"user_number", u.number}};
     Table codes{"KW_master_codes", {"master1", "date_format"}};
     if (!dateFormat.isNull())
         codes.rows << QVariantMap{{"master1", "123456"}, {"date_format", dateFormat}};

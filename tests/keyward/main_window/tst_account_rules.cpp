@@ -275,8 +275,8 @@ private slots:
         QCOMPARE(login("quilt", "quilt"), "Login Error...");
         QCOMPARE(login("quilt", "Brand new 1"), QString());
         // The file holds nothing of what was typed, and neither does the log.
-        for (const QString &row :
-             testsite::rows(m_road->site, "Select * from KW_logins", {"username", "password", "type"}))
+        for (const QString &row : testsite::rows(m_road->site, "Select * from KW_logins",
+                                                 {"username", "password", "type"}))
             QVERIFY(!row.contains("Brand") && !row.contains("new 1") && !row.contains("uma pw"));
         QFile log(m_road->folder.file("log.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));

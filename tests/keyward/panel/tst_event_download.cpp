@@ -283,8 +283,9 @@ private slots:
         emit road.eventLogButton()->Click();
         QCOMPARE(seen->title(), QStringLiteral("Connection..."));
         QCOMPARE(int(seen->picture()), int(MessagePicture::Stop));
-        QCOMPARE(seen->text(), QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected "
-                                      "to the Tavlin before you can Receive events."));
+        QCOMPARE(seen->text(),
+                 QStringLiteral("Not connected to the Tavlin.\r\n\r\nYou must be connected "
+                                "to the Tavlin before you can Receive events."));
         QVERIFY(!road.main->menu_event_log->isVisible());
         QCOMPARE(road.main->event_date_format, QStringLiteral("YY/DD/MM"));
         QVERIFY(road.panel.messages().isEmpty());
