@@ -50,6 +50,14 @@ double cpuSeconds()
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The part of it spent in the kernel.
+double systemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+}
+
 // Read and write system calls so far (the kernel's count in /proc/self/io).
 long long systemCalls()
 {
@@ -188,13 +196,14 @@ int bare(int ms, QSize size, const QStringList &intervals, const QString &boxTex
         t->start(i.toInt());
     }
     idle(300);
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = cpuSeconds(), sys0 = systemSeconds();
     const long long calls0 = systemCalls(), wakes0 = wakeUps();
     idle(ms);
     const double cpu = cpuSeconds() - cpu0;
     writeFile(result, QByteArray::number(cpu, 'f', 6) + ' ' +
                           QByteArray::number(systemCalls() - calls0) + ' ' +
-                          QByteArray::number(wakeUps() - wakes0));
+                          QByteArray::number(wakeUps() - wakes0) + ' ' +
+                          QByteArray::number(systemSeconds() - sys0, 'f', 6));
     return 0;
 }
 
@@ -286,7 +295,7 @@ int main(int argc, char **argv)
     const QString box = describeBox(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
     const QString resultFile = QDir(folder.path()).filePath(QStringLiteral("bare.result"));
     QList<double> ratios;
-    double cpuSum = 0, bareSum = 0, elapsedSum = 0;
+    double cpuSum = 0, bareSum = 0, elapsedSum = 0, sysSum = 0, bareSysSum = 0;
     long long callsSum = 0, bareCallsSum = 0, wakesSum = 0, bareWakesSum = 0;
     for (int round = 0; round < rounds; ++round) {
         QFile::remove(resultFile);
@@ -296,12 +305,12 @@ int main(int argc, char **argv)
                        timers.join(','), box, resultFile});
         idle(300); // as the reference settles
 
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = cpuSeconds(), sys0 = systemSeconds();
         const long long calls0 = systemCalls(), wakes0 = wakeUps();
         QElapsedTimer wall;
         wall.start();
         idle(seconds * 1000);
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = cpuSeconds() - cpu0, sys = systemSeconds() - sys0;
         const long long calls = systemCalls() - calls0, wakes = wakeUps() - wakes0;
         const double elapsed = double(wall.elapsed()) / 1000.0;
         const QList<QByteArray> bare = waitForFile(resultFile, 30000).split(' ');
@@ -316,9 +325,12 @@ int main(int argc, char **argv)
         wakesSum += wakes;
         bareCallsSum += bare.value(1).toLongLong();
         bareWakesSum += bare.value(2).toLongLong();
-        std::printf("round %d: Keyward %.3f s, bare %.3f s of cpu: %.2fx; read/write system "
-                    "calls %lld / %lld\n",
-                    round + 1, cpu, bareCpu, ratio, calls, bare.value(1).toLongLong());
+        sysSum += sys;
+        bareSysSum += bare.value(3).toDouble();
+        std::printf("round %d: Keyward %.3f s (kernel %.3f), bare %.3f s (kernel %.3f) of cpu: "
+                    "%.2fx; read/write system calls %lld / %lld\n",
+                    round + 1, cpu, sys, bareCpu, bare.value(3).toDouble(), ratio, calls,
+                    bare.value(1).toLongLong());
     }
     std::sort(ratios.begin(), ratios.end());
     const double medianRatio = ratios[ratios.size() / 2];
@@ -342,6 +354,7 @@ int main(int argc, char **argv)
     std::printf("bare Qt reference, same window size and timers: cpu %.3f s = %.3f%% of one "
                 "core\n",
                 bareSum, 100.0 * bareSum / elapsedSum);
+    std::printf("of it in the kernel: Keyward %.3f s, bare Qt %.3f s\n", sysSum, bareSysSum);
     std::printf("Keyward / bare Qt: median %.2fx, min %.2fx, max %.2fx over %d rounds "
                 "(target <= 1.10x median)\n",
                 medianRatio, ratios.first(), ratios.last(), rounds);
