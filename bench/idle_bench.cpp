@@ -7,7 +7,10 @@
 // two CPU times is printed beside. The panel and the reference run in processes of their own,
 // started without QProcess, so that the measured process holds only what Keyward itself holds.
 // Each of several rounds compares the two; the median ratio is the figure. The read and write
-// system calls of both (the kernel's count) and their wake-ups are printed beside.
+// system calls of both (the kernel's count), their wake-ups and the kernel's part of their CPU
+// time are printed beside. A last round, outside the figures, times every event both programs
+// deliver and prints the CPU time by receiver (each timer by its interval and name), so the
+// part of the gap each tick holds shows at once.
 // Usage: idle_bench [seconds [users [rounds]]]   (default 10 s, no users, 5 rounds)
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
@@ -34,6 +37,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -42,12 +47,86 @@
 
 namespace {
 
+// Where an idle program's CPU time goes: while `timing` is on, each event the application
+// delivers (not those delivered within another) is timed on the thread's CPU clock, by
+// receiver. Only a round of its own runs with it, so the compared rounds carry no probe.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool timing = false;
+    std::map<QByteArray, std::pair<long long, long long>> spent; // ns and events, by receiver
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!timing || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        // Named first: the event may delete its receiver.
+        QByteArray key;
+        if (auto *timer = qobject_cast<QTimer *>(receiver); timer && event->type() == QEvent::Timer)
+            key = "timer " + QByteArray::number(timer->interval()) + " ms " +
+                  timer->objectName().toLatin1();
+        else
+            key = QByteArray(receiver->metaObject()->className()) + " event " +
+                  QByteArray::number(int(event->type()));
+        ++m_depth;
+        const long long t0 = threadNs();
+        const bool done = QApplication::notify(receiver, event);
+        const long long ns = threadNs() - t0;
+        --m_depth;
+        auto &[total, count] = spent[key];
+        total += ns;
+        ++count;
+        return done;
+    }
+
+    // One line a receiver, the costliest first: total, events, each.
+    QByteArray report() const
+    {
+        std::vector<std::pair<long long, QByteArray>> lines;
+        for (const auto &[key, value] : spent)
+            lines.push_back(
+                {value.first,
+                 QByteArray::number(double(value.first) / 1e6, 'f', 3) + " ms in " +
+                     QByteArray::number(value.second) + " x " +
+                     QByteArray::number(double(value.first) / 1e3 / double(value.second), 'f', 1) +
+                     " us: " + key + '\n'});
+        std::sort(lines.rbegin(), lines.rend());
+        QByteArray text;
+        for (const auto &line : lines)
+            text += "  " + line.second;
+        return text;
+    }
+
+private:
+    static long long threadNs()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+    }
+    int m_depth = 0;
+};
+
+TimedApplication *timedApp()
+{
+    return static_cast<TimedApplication *>(qApp);
+}
+
 double cpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The part of it spent in the kernel.
+double systemSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
 }
 
 // Read and write system calls so far (the kernel's count in /proc/self/io).
@@ -163,9 +242,10 @@ QString describeBox(const QLineEdit *box)
 }
 
 // The bare reference: a window of the given size and the given timers, with a focused text box
-// as described, idle for `ms`; writes its CPU seconds to `result`.
+// as described, idle for `ms`; writes its CPU seconds to `result` (and, when `timed`, where
+// they went to `result`.spent).
 int bare(int ms, QSize size, const QStringList &intervals, const QString &boxText,
-         const QString &result)
+         const QString &result, bool timed)
 {
     QWidget window;
     window.resize(size);
@@ -188,13 +268,18 @@ int bare(int ms, QSize size, const QStringList &intervals, const QString &boxTex
         t->start(i.toInt());
     }
     idle(300);
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = cpuSeconds(), sys0 = systemSeconds();
     const long long calls0 = systemCalls(), wakes0 = wakeUps();
+    timedApp()->timing = timed;
     idle(ms);
+    timedApp()->timing = false;
     const double cpu = cpuSeconds() - cpu0;
+    if (timed)
+        writeFile(result + QStringLiteral(".spent"), timedApp()->report());
     writeFile(result, QByteArray::number(cpu, 'f', 6) + ' ' +
                           QByteArray::number(systemCalls() - calls0) + ' ' +
-                          QByteArray::number(wakeUps() - wakes0));
+                          QByteArray::number(wakeUps() - wakes0) + ' ' +
+                          QByteArray::number(systemSeconds() - sys0, 'f', 6));
     return 0;
 }
 
@@ -210,12 +295,13 @@ int panelProcess(const QString &portFile)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() > 6 && args[1] == QLatin1String("--bare"))
         return bare(args[2].toInt(),
                     QSize(args[3].section('x', 0, 0).toInt(), args[3].section('x', 1, 1).toInt()),
-                    args[4].split(',', Qt::SkipEmptyParts), args[5], args[6]);
+                    args[4].split(',', Qt::SkipEmptyParts), args[5], args[6],
+                    args.value(7) == QLatin1String("--timed"));
     if (args.size() > 2 && args[1] == QLatin1String("--panel"))
         return panelProcess(args[2]);
     app.setQuitOnLastWindowClosed(false);
@@ -286,22 +372,31 @@ int main(int argc, char **argv)
     const QString box = describeBox(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
     const QString resultFile = QDir(folder.path()).filePath(QStringLiteral("bare.result"));
     QList<double> ratios;
-    double cpuSum = 0, bareSum = 0, elapsedSum = 0;
+    double cpuSum = 0, bareSum = 0, elapsedSum = 0, sysSum = 0, bareSysSum = 0;
     long long callsSum = 0, bareCallsSum = 0, wakesSum = 0, bareWakesSum = 0;
-    for (int round = 0; round < rounds; ++round) {
+    const auto startReference = [&](bool timed) {
         QFile::remove(resultFile);
-        const pid_t reference =
-            startSelf({QStringLiteral("--bare"), QString::number(seconds * 1000),
-                       QStringLiteral("%1x%2").arg(ctx.main->width()).arg(ctx.main->height()),
-                       timers.join(','), box, resultFile});
+        QStringList arguments{
+            QStringLiteral("--bare"),
+            QString::number(seconds * 1000),
+            QStringLiteral("%1x%2").arg(ctx.main->width()).arg(ctx.main->height()),
+            timers.join(','),
+            box,
+            resultFile};
+        if (timed)
+            arguments << QStringLiteral("--timed");
+        return startSelf(arguments);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t reference = startReference(false);
         idle(300); // as the reference settles
 
-        const double cpu0 = cpuSeconds();
+        const double cpu0 = cpuSeconds(), sys0 = systemSeconds();
         const long long calls0 = systemCalls(), wakes0 = wakeUps();
         QElapsedTimer wall;
         wall.start();
         idle(seconds * 1000);
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = cpuSeconds() - cpu0, sys = systemSeconds() - sys0;
         const long long calls = systemCalls() - calls0, wakes = wakeUps() - wakes0;
         const double elapsed = double(wall.elapsed()) / 1000.0;
         const QList<QByteArray> bare = waitForFile(resultFile, 30000).split(' ');
@@ -316,12 +411,31 @@ int main(int argc, char **argv)
         wakesSum += wakes;
         bareCallsSum += bare.value(1).toLongLong();
         bareWakesSum += bare.value(2).toLongLong();
-        std::printf("round %d: Keyward %.3f s, bare %.3f s of cpu: %.2fx; read/write system "
-                    "calls %lld / %lld\n",
-                    round + 1, cpu, bareCpu, ratio, calls, bare.value(1).toLongLong());
+        sysSum += sys;
+        bareSysSum += bare.value(3).toDouble();
+        std::printf("round %d: Keyward %.3f s (kernel %.3f), bare %.3f s (kernel %.3f) of cpu: "
+                    "%.2fx; read/write system calls %lld / %lld\n",
+                    round + 1, cpu, sys, bareCpu, bare.value(3).toDouble(), ratio, calls,
+                    bare.value(1).toLongLong());
     }
     std::sort(ratios.begin(), ratios.end());
     const double medianRatio = ratios[ratios.size() / 2];
+
+    // One more round, timed event by event in both, shows which receiver holds the gap.
+    {
+        const pid_t reference = startReference(true);
+        idle(300);
+        app.timing = true;
+        idle(seconds * 1000);
+        app.timing = false;
+        waitForFile(resultFile, 30000);
+        ::waitpid(reference, nullptr, 0);
+        QFile spent(resultFile + QStringLiteral(".spent"));
+        spent.open(QIODevice::ReadOnly);
+        std::printf("CPU by receiver over a timed round of %d s (not in the figures above)\n"
+                    "Keyward:\n%sbare Qt:\n%s",
+                    seconds, app.report().constData(), spent.readAll().chopped(1).constData());
+    }
 
     // What the account-rule tick costs while the site file stays as it is.
     QElapsedTimer t;
@@ -342,6 +456,7 @@ int main(int argc, char **argv)
     std::printf("bare Qt reference, same window size and timers: cpu %.3f s = %.3f%% of one "
                 "core\n",
                 bareSum, 100.0 * bareSum / elapsedSum);
+    std::printf("of it in the kernel: Keyward %.3f s, bare Qt %.3f s\n", sysSum, bareSysSum);
     std::printf("Keyward / bare Qt: median %.2fx, min %.2fx, max %.2fx over %d rounds "
                 "(target <= 1.10x median)\n",
                 medianRatio, ratios.first(), ratios.last(), rounds);

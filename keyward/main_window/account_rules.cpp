@@ -44,12 +44,15 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
     constexpr long long settleNs = 2'000'000'000;
     const auto ns = [](const timespec &t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
 
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    // The file name is encoded once per path, not on every tick.
+    if (path != m_statPathOf) {
+        m_statPath = QFile::encodeName(path);
+        m_statPathOf = path;
+    }
     struct stat st
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(m_statPath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         m_known = false;
         m_value.reset();
         return m_value;
@@ -59,6 +62,8 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
     if (m_known && sameFile && stamp == m_stamp &&
         m_readNs - std::max(stamp.mtimeNs, stamp.ctimeNs) >= settleNs)
         return m_value;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     std::optional<QString> value;
     try {
         const std::optional<QVariant> read =

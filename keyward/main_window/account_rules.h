@@ -1,5 +1,6 @@
 #pragma once
 // What an account type may use in the main window, and whether it sees user codes.
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -37,7 +38,9 @@ private:
         long long mtimeNs = 0, ctimeNs = 0;
         bool operator==(const Stamp &) const = default;
     };
-    bool m_known = false; // m_value is what the file held at m_stamp
+    QString m_statPathOf;  // the path m_statPath encodes
+    QByteArray m_statPath; // in the file system's encoding
+    bool m_known = false;  // m_value is what the file held at m_stamp
     QString m_path, m_password;
     Stamp m_stamp;
     long long m_readNs = 0; // when that read began (the clock of the file times)

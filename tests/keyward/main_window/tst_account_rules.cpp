@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -187,6 +189,25 @@ private slots:
         QVERIFY(!masked());
         QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
         QTRY_VERIFY(masked()); // by the window's own tick
+    }
+
+    // One watch over two site files in turn reads each file's own value; a file gone reads as
+    // none.
+    void watchFollowsTheSiteFileNamed()
+    {
+        const QString other = QFileInfo(m_site).dir().filePath("Other.mdb");
+        setShowCode("2");
+        QVERIFY(QFile::copy(m_site, other));
+        setShowCode("1");
+        QTest::qWait(2100); // past the re-read time: then only each file's state counts
+        ShowCodeWatch watch;
+        for (int turn = 0; turn < 2; ++turn) {
+            QCOMPARE(watch.current(m_site, testsite::Password), std::optional<QString>("1"));
+            QCOMPARE(watch.current(other, testsite::Password), std::optional<QString>("2"));
+        }
+        QVERIFY(QFile::remove(other));
+        QCOMPARE(watch.current(other, testsite::Password), std::nullopt);
+        QCOMPARE(watch.current(m_site, testsite::Password), std::optional<QString>("1"));
     }
 
     // While another program holds the site file locked, a tick returns at once and keeps what
