@@ -1,7 +1,8 @@
 // Idle cost of Keyward: the real windows from the splash to a main window that is logged in and
 // connected to a fake panel, then left alone; prints the CPU time and peak resident memory of
 // the idle period. In the same period a bare Qt program (this one, started with --bare) shows a
-// window of the same size, runs the same timers with empty handlers and, when Keyward's focus
+// main window of the same size with the same menu bar titles, holds a socket connected to the
+// same fake panel, runs the same timers with empty handlers and, when Keyward's focus
 // is in a text box, a focused box of the same size, font and text whose caret blinks as
 // Keyward's does; the ratio of the
 // two CPU times is printed beside. The panel and the reference run in processes of their own,
@@ -27,9 +28,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QSaveFile>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -241,16 +246,26 @@ QString describeBox(const QLineEdit *box)
         .arg(box->font().toString(), box->text());
 }
 
-// The bare reference: a window of the given size and the given timers, with a focused text box
-// as described, idle for `ms`; writes its CPU seconds to `result` (and, when `timed`, where
-// they went to `result`.spent).
+// The bare reference: a main window of the given size with a menu bar of the given titles, a
+// socket connected to the fake panel and the given timers, with a focused text box as
+// described, idle for `ms`; writes its CPU seconds to `result` (and, when `timed`, where they
+// went to `result`.spent).
 int bare(int ms, QSize size, const QStringList &intervals, const QString &boxText,
-         const QString &result, bool timed)
+         const QString &result, quint16 port, const QStringList &menus, bool timed)
 {
-    QWidget window;
+    QMainWindow window;
     window.resize(size);
+    for (const QString &title : menus)
+        window.menuBar()->addMenu(title);
+    auto *central = new QWidget(&window);
+    window.setCentralWidget(central);
+    QTcpSocket socket;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&socket] { socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(30000))
+        return 1;
     if (boxText != QLatin1String("-")) {
-        auto *box = new QLineEdit(&window);
+        auto *box = new QLineEdit(central);
         QFont font;
         font.fromString(boxText.section('|', 1, 1));
         box->setFont(font);
@@ -297,11 +312,12 @@ int main(int argc, char **argv)
 {
     TimedApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() > 6 && args[1] == QLatin1String("--bare"))
+    if (args.size() > 8 && args[1] == QLatin1String("--bare"))
         return bare(args[2].toInt(),
                     QSize(args[3].section('x', 0, 0).toInt(), args[3].section('x', 1, 1).toInt()),
                     args[4].split(',', Qt::SkipEmptyParts), args[5], args[6],
-                    args.value(7) == QLatin1String("--timed"));
+                    quint16(args[7].toUInt()), args[8].split('\n', Qt::SkipEmptyParts),
+                    args.value(9) == QLatin1String("--timed"));
     if (args.size() > 2 && args[1] == QLatin1String("--panel"))
         return panelProcess(args[2]);
     app.setQuitOnLastWindowClosed(false);
@@ -370,6 +386,9 @@ int main(int argc, char **argv)
     // Each round a bare reference starts and idles through the same period as Keyward.
     const QStringList timers = runningTimers();
     const QString box = describeBox(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    QStringList menus;
+    for (const QAction *menu : ctx.main->menuBar()->actions())
+        menus << menu->text();
     const QString resultFile = QDir(folder.path()).filePath(QStringLiteral("bare.result"));
     QList<double> ratios;
     double cpuSum = 0, bareSum = 0, elapsedSum = 0, sysSum = 0, bareSysSum = 0;
@@ -382,7 +401,9 @@ int main(int argc, char **argv)
             QStringLiteral("%1x%2").arg(ctx.main->width()).arg(ctx.main->height()),
             timers.join(','),
             box,
-            resultFile};
+            resultFile,
+            QString::fromLatin1(port),
+            menus.join('\n')};
         if (timed)
             arguments << QStringLiteral("--timed");
         return startSelf(arguments);

@@ -376,7 +376,10 @@ void Main::connection_check_time_Timer()
 {
     if (Winsock1->isConnected()) {
         reconnect_countdown->hide();
-        reconnect_countdown->setText(QStringLiteral("10"));
+        // Every second while connected: a label set to the text it shows is still laid out
+        // and painted again.
+        if (reconnect_countdown->text() != QLatin1String("10"))
+            reconnect_countdown->setText(QStringLiteral("10"));
         return;
     }
     reconnect_countdown->show();
