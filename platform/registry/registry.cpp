@@ -23,8 +23,8 @@ namespace {
 // and every write merged into that text, would then use the old values for good (a plug-in's
 // handle published by another process stayed unseen). So each access looks at the file's full
 // identity before and after QSettings reads it, and at what this process saw last; where
-// QSettings could be misled, the file's modification time is moved back by a millisecond, which
-// no stamp held for its present text matches, and it is read again.
+// QSettings could be misled, the file's modification time is moved back by a millisecond, so
+// that the stamp kept with the old text no longer matches, and it is read again.
 struct Stamp
 {
     bool exists = false;
@@ -74,8 +74,18 @@ void restamp(const QByteArray &native, const Stamp &now)
     ::utimensat(AT_FDCWD, native.constData(), times, 0);
 }
 
-QMutex g_seenLock;
-QHash<QString, Stamp> g_seen; // each file as this process last read it whole
+// Each file as this process last read it whole. Kept to the end (settings are read at exit).
+struct Seen
+{
+    QMutex lock;
+    QHash<QString, Stamp> stamps;
+};
+
+Seen &seen()
+{
+    static Seen *const s = new Seen;
+    return *s;
+}
 
 // A QSettings on the file whose text is the file's present one.
 std::unique_ptr<QSettings> openStore(const QString &file)
@@ -84,9 +94,9 @@ std::unique_ptr<QSettings> openStore(const QString &file)
     for (int attempt = 0;; ++attempt) {
         Stamp before = stampOf(native);
         {
-            QMutexLocker locker(&g_seenLock);
-            const auto seen = g_seen.constFind(file);
-            if (seen != g_seen.constEnd() && !(*seen == before) && seen->looksLike(before)) {
+            QMutexLocker locker(&seen().lock);
+            const auto last = seen().stamps.constFind(file);
+            if (last != seen().stamps.constEnd() && !(*last == before) && last->looksLike(before)) {
                 restamp(native, before); // rewritten since, in a way QSettings cannot tell
                 before = stampOf(native);
             }
@@ -94,8 +104,8 @@ std::unique_ptr<QSettings> openStore(const QString &file)
         auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
         const Stamp after = stampOf(native);
         if (before == after || attempt == 4) {
-            QMutexLocker locker(&g_seenLock);
-            g_seen.insert(file, after);
+            QMutexLocker locker(&seen().lock);
+            seen().stamps.insert(file, after);
             return settings;
         }
         settings.reset(); // changed while it was read
@@ -107,8 +117,8 @@ std::unique_ptr<QSettings> openStore(const QString &file)
 void noteWritten(const QString &file)
 {
     const Stamp now = stampOf(QFile::encodeName(file));
-    QMutexLocker locker(&g_seenLock);
-    g_seen.insert(file, now);
+    QMutexLocker locker(&seen().lock);
+    seen().stamps.insert(file, now);
 }
 
 QString fileFor(const QString &appName)
