@@ -1,12 +1,125 @@
 #include "platform/registry/registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 
 namespace registry {
 
 namespace {
+
+// QSettings keeps each file's parsed text for the whole process and trusts it while the file's
+// size and modification time (to the millisecond) stay the same. Between processes that fails
+// twice: a file another process replaces while this one reads it can leave the old text paired
+// with the new file's stamp (it reads the text before it takes the stamp), and a rewrite of the
+// same size within one tick of the file system's clock keeps the stamp. Every later read here,
+// and every write merged into that text, would then use the old values for good (a plug-in's
+// handle published by another process stayed unseen). So each access looks at the file's full
+// identity before and after QSettings reads it, and at what this process saw last; where
+// QSettings could be misled, the file's modification time is moved back by a millisecond, so
+// that the stamp kept with the old text no longer matches, and it is read again.
+struct Stamp
+{
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    qint64 mtimeMs() const { return qint64(mtime.tv_sec) * 1000 + mtime.tv_nsec / 1000000; }
+    // What QSettings compares.
+    bool looksLike(const Stamp &o) const
+    {
+        return exists && o.exists && size == o.size && mtimeMs() == o.mtimeMs();
+    }
+    bool operator==(const Stamp &o) const
+    {
+        return exists == o.exists &&
+               (!exists || (dev == o.dev && ino == o.ino && size == o.size &&
+                            mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+                            ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec));
+    }
+};
+
+Stamp stampOf(const QByteArray &native)
+{
+    Stamp s;
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+// Gives the file a modification time that QSettings' copies of it do not hold.
+void restamp(const QByteArray &native, const Stamp &now)
+{
+    if (!now.exists)
+        return;
+    const qint64 ms = now.mtimeMs() - 1;
+    timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, native.constData(), times, 0);
+}
+
+// Each file as this process last read it whole. Kept to the end (settings are read at exit).
+struct Seen
+{
+    QMutex lock;
+    QHash<QString, Stamp> stamps;
+};
+
+Seen &seen()
+{
+    static Seen *const s = new Seen;
+    return *s;
+}
+
+// A QSettings on the file whose text is the file's present one.
+std::unique_ptr<QSettings> openStore(const QString &file)
+{
+    const QByteArray native = QFile::encodeName(file);
+    for (int attempt = 0;; ++attempt) {
+        Stamp before = stampOf(native);
+        {
+            QMutexLocker locker(&seen().lock);
+            const auto last = seen().stamps.constFind(file);
+            if (last != seen().stamps.constEnd() && !(*last == before) && last->looksLike(before)) {
+                restamp(native, before); // rewritten since, in a way QSettings cannot tell
+                before = stampOf(native);
+            }
+        }
+        auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        const Stamp after = stampOf(native);
+        if (before == after || attempt == 4) {
+            QMutexLocker locker(&seen().lock);
+            seen().stamps.insert(file, after);
+            return settings;
+        }
+        settings.reset(); // changed while it was read
+        restamp(native, after);
+    }
+}
+
+// After a write: the file as this process left it.
+void noteWritten(const QString &file)
+{
+    const Stamp now = stampOf(QFile::encodeName(file));
+    QMutexLocker locker(&seen().lock);
+    seen().stamps.insert(file, now);
+}
 
 QString fileFor(const QString &appName)
 {
@@ -46,9 +159,11 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
         throw Error("empty application, section or key name");
     if (!QDir().mkpath(storeFolder()))
         throw Error("settings folder cannot be created");
-    QSettings settings(fileFor(appName), QSettings::IniFormat);
-    settings.setValue(pathFor(section, key), setting);
-    finish(settings, "setting cannot be written");
+    const QString file = fileFor(appName);
+    const auto settings = openStore(file);
+    settings->setValue(pathFor(section, key), setting);
+    finish(*settings, "setting cannot be written");
+    noteWritten(file);
 }
 
 QString GetSetting(const QString &appName, const QString &section, const QString &key,
@@ -59,8 +174,7 @@ QString GetSetting(const QString &appName, const QString &section, const QString
     const QString file = fileFor(appName);
     if (!QFileInfo::exists(file))
         return defaultValue;
-    QSettings settings(file, QSettings::IniFormat);
-    const QVariant value = settings.value(pathFor(section, key));
+    const QVariant value = openStore(file)->value(pathFor(section, key));
     if (!value.isValid())
         return defaultValue;
     return value.toString();
@@ -73,9 +187,10 @@ void DeleteSetting(const QString &appName, const QString &section, const QString
     const QString file = fileFor(appName);
     if (!QFileInfo::exists(file))
         return;
-    QSettings settings(file, QSettings::IniFormat);
-    settings.remove(pathFor(section, key));
-    finish(settings, "setting cannot be deleted");
+    const auto settings = openStore(file);
+    settings->remove(pathFor(section, key));
+    finish(*settings, "setting cannot be deleted");
+    noteWritten(file);
 }
 
 } // namespace registry

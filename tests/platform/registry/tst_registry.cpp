@@ -1,9 +1,14 @@
-// The per-user settings store: values, defaults, deletes, the XDG_CONFIG_HOME folder, failures.
+// The per-user settings store: values, defaults, deletes, the XDG_CONFIG_HOME folder, failures,
+// and values another process rewrites.
 #include "platform/registry/registry.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace registry;
 
@@ -64,6 +69,48 @@ private slots:
         QCOMPARE(GetSetting("Shared", "S", "K"), QStringLiteral("22"));
     }
 
+    // Another process (this program started again) rewrites a value with one of the same length,
+    // as a plug-in publishing its new handle does. Where the file system's clock ticks coarsely
+    // the rewritten file can keep the old modification time; it is set back here to make that
+    // sure. Reads here see the new value, and a write here keeps it.
+    void rewriteByAnotherProcessIsSeen_data()
+    {
+        QTest::addColumn<bool>("writeHereFirst");
+        QTest::newRow("read") << false;
+        QTest::newRow("write merged into it") << true;
+    }
+    void rewriteByAnotherProcessIsSeen()
+    {
+        QFETCH(bool, writeHereFirst);
+        const QString app = QStringLiteral("Rewrite") + QTest::currentDataTag()[0];
+        SaveSetting(app, "Handles", "ProxCode", "2050");
+        QCOMPARE(GetSetting(app, "Handles", "ProxCode"), QStringLiteral("2050"));
+        const QByteArray file = QFile::encodeName(m_config.filePath("Keyward/" + app + ".ini"));
+        struct stat before;
+        QCOMPARE(::stat(file.constData(), &before), 0);
+
+        QProcess other;
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {"--write", app, "Handles", "ProxCode", "3074"});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        struct stat after;
+        QCOMPARE(::stat(file.constData(), &after), 0);
+        QCOMPARE(after.st_size, before.st_size);
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, file.constData(), times, 0), 0);
+
+        if (writeHereFirst)
+            SaveSetting(app, "Handles", "KW", "1026");
+        QCOMPARE(GetSetting(app, "Handles", "ProxCode"), QStringLiteral("3074"));
+        QFile raw(QFile::decodeName(file));
+        QVERIFY(raw.open(QIODevice::ReadOnly));
+        const QByteArray text = raw.readAll();
+        QVERIFY2(text.contains("ProxCode=3074"), text.constData());
+        QCOMPARE(text.contains("KW=1026"), writeHereFirst);
+    }
+
     void failuresThrow()
     {
         QTemporaryDir dir;
@@ -79,5 +126,20 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_registry)
+int main(int argc, char **argv)
+{
+    // Started again by the test as the other process: writes one value and ends.
+    if (argc == 6 && qstrcmp(argv[1], "--write") == 0) {
+        QCoreApplication app(argc, argv);
+        try {
+            SaveSetting(argv[2], argv[3], argv[4], argv[5]);
+        } catch (const Error &) {
+            return 1;
+        }
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    tst_registry test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_registry.moc"

@@ -26,6 +26,13 @@ QString guessableName(const QString &runtime)
                .left(12);
 }
 
+// A temporary runtime folder short enough for socket names wherever the build tree lies (the
+// test's own temporary folder sits below it and can be too deep already).
+QString shortBase()
+{
+    return QStringLiteral("/tmp/kw-folder-test-XXXXXX");
+}
+
 QString deepen(QString path)
 {
     while (path.size() < 160)
@@ -51,7 +58,7 @@ private slots:
     // which folder and why, once.
     void aRefusalIsTold()
     {
-        QTemporaryDir base;
+        QTemporaryDir base(shortBase());
         const QString runtime = base.filePath("run");
         QVERIFY(QDir().mkdir(runtime));
         QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner |
@@ -129,7 +136,7 @@ private slots:
         QFETCH(QString, taken);
         if (taken == "foreign folder" && ::geteuid() != 0)
             QSKIP("needs another user (root)");
-        QTemporaryDir base;
+        QTemporaryDir base(shortBase());
         QString runtime = base.filePath("run");
         if (runtimeFolder == "deep")
             runtime = deepen(runtime);
