@@ -1,8 +1,8 @@
 // Idle cost of Keyward: the real windows from the splash to a main window that is logged in and
 // connected to a fake panel, then left alone; prints the CPU time and peak resident memory of
 // the idle period. In the same period a bare Qt program (this one, started with --bare) shows a
-// main window of the same size with the same menu bar titles, holds a socket connected to the
-// same fake panel, runs the same timers with empty handlers and, when Keyward's focus
+// main window of the same size with the same menu bar titles, holds a socket connected to a
+// fake panel of its own, runs the same timers with empty handlers and, when Keyward's focus
 // is in a text box, a focused box of the same size, font and text whose caret blinks as
 // Keyward's does; the ratio of the
 // two CPU times is printed beside. The panel and the reference run in processes of their own,
@@ -298,10 +298,13 @@ int bare(int ms, QSize size, const QStringList &intervals, const QString &boxTex
     return 0;
 }
 
-// The fake panel, in a process of its own until it is ended; writes its port to `portFile`.
+// The fake panels, in a process of their own until it is ended: one for Keyward, one for the
+// reference (a panel serves one client and drops the older one); writes their ports to
+// `portFile` and `portFile`.reference.
 int panelProcess(const QString &portFile)
 {
-    FakePanel panel;
+    FakePanel panel, referencePanel;
+    writeFile(portFile + QStringLiteral(".reference"), referencePanel.portText().toLatin1());
     writeFile(portFile, panel.portText().toLatin1());
     return QCoreApplication::exec();
 }
@@ -329,6 +332,7 @@ int main(int argc, char **argv)
     const QString portFile = QDir(folder.path()).filePath(QStringLiteral("panel.port"));
     const pid_t panel = startSelf({QStringLiteral("--panel"), portFile});
     const QByteArray port = waitForFile(portFile, 30000);
+    const QByteArray referencePort = waitForFile(portFile + QStringLiteral(".reference"), 30000);
     if (panel < 0 || port.isEmpty()) {
         std::fprintf(stderr, "the fake panel did not start\n");
         return 1;
@@ -402,7 +406,7 @@ int main(int argc, char **argv)
             timers.join(','),
             box,
             resultFile,
-            QString::fromLatin1(port),
+            QString::fromLatin1(referencePort),
             menus.join('\n')};
         if (timed)
             arguments << QStringLiteral("--timed");

@@ -195,19 +195,19 @@ private slots:
     // none.
     void watchFollowsTheSiteFileNamed()
     {
-        const QString other = QFileInfo(m_site).dir().filePath("Other.mdb");
+        const QString other = QFileInfo(m_road->site).dir().filePath("Other.mdb");
         setShowCode("2");
-        QVERIFY(QFile::copy(m_site, other));
+        QVERIFY(QFile::copy(m_road->site, other));
         setShowCode("1");
         QTest::qWait(2100); // past the re-read time: then only each file's state counts
         ShowCodeWatch watch;
         for (int turn = 0; turn < 2; ++turn) {
-            QCOMPARE(watch.current(m_site, testsite::Password), std::optional<QString>("1"));
+            QCOMPARE(watch.current(m_road->site, testsite::Password), std::optional<QString>("1"));
             QCOMPARE(watch.current(other, testsite::Password), std::optional<QString>("2"));
         }
         QVERIFY(QFile::remove(other));
         QCOMPARE(watch.current(other, testsite::Password), std::nullopt);
-        QCOMPARE(watch.current(m_site, testsite::Password), std::optional<QString>("1"));
+        QCOMPARE(watch.current(m_road->site, testsite::Password), std::optional<QString>("1"));
     }
 
     // While another program holds the site file locked, a tick returns at once and keeps what
