@@ -376,10 +376,7 @@ void Main::connection_check_time_Timer()
 {
     if (Winsock1->isConnected()) {
         reconnect_countdown->hide();
-        // Every second while connected: a label set to the text it shows is still laid out
-        // and painted again.
-        if (reconnect_countdown->text() != QLatin1String("10"))
-            reconnect_countdown->setText(QStringLiteral("10"));
+        reconnect_countdown->setText(QStringLiteral("10"));
         return;
     }
     reconnect_countdown->show();
