@@ -212,12 +212,21 @@ class PersonRoad : public QObject
     // Starts `program` on the test's display with the probe loaded, and connects to the probe.
     void startWithProbe(const QString &program) { QVERIFY(keyward.start(program, display)); }
 
+    // A site file made from the template that points at `panel` with `masterCode`.
+    static bool writeSiteFor(const QString &site, const FakePanel &panel,
+                             const QString &masterCode = MasterCode)
+    {
+        if (!writeTemplateDatabase(site))
+            return false;
+        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
+        setFirstRow(site, "KW_master_codes", {{"master1", masterCode}});
+        return true;
+    }
+
     // Starts the built program on a fresh folder whose site file points at `panel`, and logs in.
     void startLoggedIn(TestProgramFolder &folder, FakePanel &panel, const QString &site)
     {
-        QVERIFY(writeTemplateDatabase(site));
-        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
-        setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
+        QVERIFY(writeSiteFor(site, panel));
         const QString program = placeProgram(folder);
         QVERIFY(!program.isEmpty());
         startWithProbe(program);
@@ -419,17 +428,12 @@ private slots:
         // that points at the fake panel with a master code of its own, and the fake plug-in.
         TestProgramFolder folder;
         const QString site = folder.file("databases/Default.mdb");
-        QVERIFY(writeTemplateDatabase(site));
         FakePanel panel;
-        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
-        setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
+        QVERIFY(writeSiteFor(site, panel));
         // The second site file, with a panel and a master code of its own.
         const QString second = folder.file("databases/Second.mdb");
-        QVERIFY(writeTemplateDatabase(second));
         FakePanel secondPanel;
-        setFirstRow(second, "KW_connection",
-                    {{"ip1", "127.0.0.1"}, {"port1", secondPanel.portText()}});
-        setFirstRow(second, "KW_master_codes", {{"master1", "864200"}});
+        QVERIFY(writeSiteFor(second, secondPanel, "864200"));
         {
             dao::Recordset cy = open(second).OpenRecordset(QStringLiteral("KW_users"));
             cy.AddNew();
@@ -740,13 +744,11 @@ private slots:
     {
         TestProgramFolder folder;
         const QString site = folder.file("databases/Default.mdb");
-        QVERIFY(writeTemplateDatabase(site));
         FakePanel panel;
         panel.codeSlots = true;
         panel.masterCode = MasterCode;
         panel.heldCodes.insert("099", "010305070900");
-        setFirstRow(site, "KW_connection", {{"ip1", "127.0.0.1"}, {"port1", panel.portText()}});
-        setFirstRow(site, "KW_master_codes", {{"master1", MasterCode}});
+        QVERIFY(writeSiteFor(site, panel));
         {
             dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
             rs.AddNew();
