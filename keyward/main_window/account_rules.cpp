@@ -19,7 +19,12 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <QSocketNotifier>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -39,10 +44,109 @@ AccountRights accountRights(const QString &loginType, const std::optional<QStrin
     return rights;
 }
 
+namespace {
+// File systems whose files other hosts change without the kernel here telling of it.
+bool changedFromAfar(const QByteArray &path)
+{
+    struct statfs fs
+    {
+    };
+    if (::statfs(path.constData(), &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x65735546: // FUSE
+    case 0x01021997: // 9P
+    case 0x00C36400: // Ceph
+    case 0x5346414F: // AFS
+    case 0x01161970: // GFS2
+    case 0x7461636F: // OCFS2
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+ShowCodeWatch::ShowCodeWatch(Notices notices)
+{
+    if (notices == Notices::Kernel)
+        m_notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_notices < 0)
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(m_notices, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                     [this] { takeNotices(); });
+}
+
+ShowCodeWatch::~ShowCodeWatch()
+{
+    m_notifier.reset();
+    if (m_notices >= 0)
+        ::close(m_notices);
+}
+
+void ShowCodeWatch::watch(const QString &path)
+{
+    unwatch();
+    if (m_notices < 0 || path == m_unwatchable)
+        return;
+    // A write or truncation, an unlink or a rename over it (the link count), the file moved. Not
+    // the closing of a writable descriptor: every connection's close, the tick's own, brings one.
+    constexpr uint32_t mask = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+    if (!changedFromAfar(m_statPath))
+        m_watch = ::inotify_add_watch(m_notices, m_statPath.constData(), mask);
+    if (m_watch < 0) {
+        m_unwatchable = path; // no watch to be had (a network file system, no watches left)
+        return;
+    }
+    m_watchedPath = path;
+}
+
+void ShowCodeWatch::unwatch()
+{
+    if (m_watch >= 0)
+        ::inotify_rm_watch(m_notices, m_watch);
+    m_watch = -1;
+    m_watchedPath.clear();
+}
+
+void ShowCodeWatch::takeNotices()
+{
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_notices, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->wd != m_watch)
+                continue; // a watch given up already
+            m_changed = true;
+            // The file is gone from its path or the watch ended: the path is stated again.
+            if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
+                if (!(event->mask & IN_IGNORED))
+                    ::inotify_rm_watch(m_notices, m_watch);
+                m_watch = -1;
+                m_watchedPath.clear();
+            }
+        }
+    }
+}
+
 std::optional<QString> ShowCodeWatch::current(const QString &path, const QString &password)
 {
     constexpr long long settleNs = 2'000'000'000;
     const auto ns = [](const timespec &t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
+
+    const bool sameFile = path == m_path && password == m_password;
+    // Watched and no notice since the last read: nothing to ask the file system.
+    if (m_known && sameFile && !m_changed && m_watch >= 0 && path == m_watchedPath)
+        return m_value;
 
     // The file name is encoded once per path, not on every tick.
     if (path != m_statPathOf) {
@@ -58,10 +162,18 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
         return m_value;
     }
     const Stamp stamp{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
-    const bool sameFile = path == m_path && password == m_password;
-    if (m_known && sameFile && stamp == m_stamp &&
+    if (m_known && sameFile && !m_changed && stamp == m_stamp &&
         m_readNs - std::max(stamp.mtimeNs, stamp.ctimeNs) >= settleNs)
         return m_value;
+    // Watched before the read, so a change while it reads brings a notice; a file renamed over
+    // the path is watched anew.
+    if (m_watch < 0 || path != m_watchedPath || stamp.dev != m_watchedDev ||
+        stamp.ino != m_watchedIno) {
+        watch(path);
+        m_watchedDev = stamp.dev;
+        m_watchedIno = stamp.ino;
+    }
+    m_changed = false;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::optional<QString> value;
@@ -92,7 +204,7 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
 
 void Main::user_codes_Timer()
 {
-    // Ten times a second for the whole run; an unchanged file costs one stat.
+    // Ten times a second for the whole run; an unchanged file costs nothing or one stat.
     if (!showCodeWatch)
         showCodeWatch = std::make_shared<ShowCodeWatch>();
     const std::optional<QString> showCode1 =

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <cstdio>
+
 // Another program's own connection to the site file, straight through SQLCipher.
 struct OtherConnection
 {
@@ -43,6 +45,7 @@ struct OtherConnection
 using Rights = std::tuple<std::optional<bool>, std::optional<bool>, bool>;
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(Rights)
+Q_DECLARE_METATYPE(ShowCodeWatch::Notices)
 
 class AccountRules : public QObject
 {
@@ -181,14 +184,63 @@ private slots:
         QTest::qWait(2300); // past the re-read time: a tick now looks only at the file's state
         QVERIFY(!masked());
         QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
+        QCoreApplication::processEvents(); // what the event loop delivers before the next tick
         main().user_codes_Timer();
         QVERIFY(masked());
         // A change straight after another one shows as well.
         QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '1'"), SQLITE_OK);
+        QCoreApplication::processEvents();
         main().user_codes_Timer();
         QVERIFY(!masked());
         QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
         QTRY_VERIFY(masked()); // by the window's own tick
+    }
+
+    void everyChangeShowsAtTheNextTick_data()
+    {
+        QTest::addColumn<ShowCodeWatch::Notices>("notices");
+        QTest::newRow("the kernel's notices") << ShowCodeWatch::Notices::Kernel;
+        QTest::newRow("a stat per tick") << ShowCodeWatch::Notices::None;
+    }
+    // With the kernel's notices or without: a change after the file was still past the re-read
+    // time, one of the same size straight after, a file renamed over the path and then changed,
+    // and the file gone.
+    void everyChangeShowsAtTheNextTick()
+    {
+        QFETCH(ShowCodeWatch::Notices, notices);
+        setShowCode("1");
+        ShowCodeWatch watch(notices);
+        const auto tick = [&] {
+            QCoreApplication::processEvents(); // what the event loop delivers between ticks
+            return watch.current(m_road->site, testsite::Password);
+        };
+        QCOMPARE(tick(), std::optional<QString>("1"));
+        {
+            OtherConnection other(m_road->site);
+            QCOMPARE(other.opened, SQLITE_OK);
+            QTest::qWait(2300);
+            QCOMPARE(tick(), std::optional<QString>("1"));
+            QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '2'"), SQLITE_OK);
+            QCOMPARE(tick(), std::optional<QString>("2"));
+            QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '1'"), SQLITE_OK);
+            QCOMPARE(tick(), std::optional<QString>("1"));
+        }
+        const QString replacement = QFileInfo(m_road->site).dir().filePath("Replacement.mdb");
+        QVERIFY(QFile::copy(m_road->site, replacement));
+        testsite::open(replacement).Execute("UPDATE KW_master_codes SET show_code1 = '3'");
+        QTest::qWait(2100);
+        QCOMPARE(tick(), std::optional<QString>("1"));
+        QCOMPARE(::rename(QFile::encodeName(replacement).constData(),
+                          QFile::encodeName(m_road->site).constData()),
+                 0);
+        QCOMPARE(tick(), std::optional<QString>("3"));
+        {
+            OtherConnection other(m_road->site);
+            QCOMPARE(other.exec("UPDATE KW_master_codes SET show_code1 = '4'"), SQLITE_OK);
+            QCOMPARE(tick(), std::optional<QString>("4"));
+        }
+        QVERIFY(QFile::remove(m_road->site));
+        QCOMPARE(tick(), std::nullopt);
     }
 
     // One watch over two site files in turn reads each file's own value; a file gone reads as
@@ -206,6 +258,7 @@ private slots:
             QCOMPARE(watch.current(other, testsite::Password), std::optional<QString>("2"));
         }
         QVERIFY(QFile::remove(other));
+        QCoreApplication::processEvents(); // the notice of it, as the event loop delivers it
         QCOMPARE(watch.current(other, testsite::Password), std::nullopt);
         QCOMPARE(watch.current(m_road->site, testsite::Password), std::optional<QString>("1"));
     }
