@@ -124,6 +124,10 @@ void ShowCodeWatch::takeNotices()
         for (ssize_t at = 0; at < got;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
             at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                m_changed = true; // notices were lost
+                continue;
+            }
             if (event->wd != m_watch)
                 continue; // a watch given up already
             m_changed = true;
@@ -209,6 +213,9 @@ void Main::user_codes_Timer()
         showCodeWatch = std::make_shared<ShowCodeWatch>();
     const std::optional<QString> showCode1 =
         showCodeWatch->current(database_path, ctx.databasePassword());
+    if (appliedRules && appliedRules->first == login_type && appliedRules->second == showCode1)
+        return;
+    appliedRules.emplace(login_type, showCode1);
     const AccountRights rights = accountRights(login_type, showCode1);
     if (rights.settings)
         settings1->setEnabled(*rights.settings);

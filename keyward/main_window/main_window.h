@@ -259,8 +259,10 @@ private:
     // The panel's programming mode as its last "RP" reply told it: -1 before any.
     int panelProgramming = -1;
 
-    // What the account-rule tick read last (account_rules.cpp).
+    // What the account-rule tick read last, and the type and value it applied last: it alone
+    // sets those items and the code's look, so unchanged rules leave them be (account_rules.cpp).
     std::shared_ptr<ShowCodeWatch> showCodeWatch;
+    std::optional<std::pair<QString, std::optional<QString>>> appliedRules;
 
     // ---- The user list's sets (user_list.cpp) ----
     // Load step 7: tick "Show All".
