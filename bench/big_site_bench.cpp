@@ -3,6 +3,7 @@
 // last-name search, and one save of an edited person (the saving window's own ticks included),
 // and prints min / median / max of each over the runs, and the peak resident memory.
 // Usage: big_site_bench [runs [people]]   (default 5 runs, 10000 people)
+#include "keyward/base/heap.h"
 #include "tests/keyward/main_window/tst_people_fixture.h"
 
 #include <QApplication>
@@ -83,6 +84,7 @@ struct Figure
 
 int main(int argc, char **argv)
 {
+    keepFreedHeap(); // as the program starts
     QApplication app(argc, argv);
     const int runs = std::max(1, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5);
     const int people = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 10000;

@@ -13,6 +13,7 @@
 // deliver and prints the CPU time by receiver (each timer by its interval and name), so the
 // part of the gap each tick holds shows at once.
 // Usage: idle_bench [seconds [users [rounds]]]   (default 10 s, no users, 5 rounds)
+#include "keyward/base/heap.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/startup/login_window.h"
@@ -323,6 +324,7 @@ int main(int argc, char **argv)
                     args.value(9) == QLatin1String("--timed"));
     if (args.size() > 2 && args[1] == QLatin1String("--panel"))
         return panelProcess(args[2]);
+    keepFreedHeap(); // as the program starts
     app.setQuitOnLastWindowClosed(false);
     const int seconds = args.size() > 1 ? args[1].toInt() : 10;
     const int users = args.size() > 2 ? args[2].toInt() : 0;

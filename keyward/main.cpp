@@ -1,4 +1,5 @@
 // Keyward starts at its splash, on the folder the program lies in.
+#include "keyward/base/heap.h"
 #include "keyward/controls/program_fonts.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    keepFreedHeap();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Keyward"));
     installProgramFonts();

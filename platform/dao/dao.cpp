@@ -801,6 +801,7 @@ struct LikePattern
     };
     std::vector<Item> items;
     bool matchesNothing = false; // an escape with nothing after it
+    bool matchesAll = false;     // only "%": any text, which then needs no folding
     std::optional<uint> escape;
 
     LikePattern(const std::vector<uint> &pattern, std::optional<uint> esc)
@@ -822,6 +823,9 @@ struct LikePattern
                 items.push_back({Item::Plain, c});
             }
         }
+        matchesAll = !items.empty() && std::all_of(items.begin(), items.end(), [](const Item &i) {
+            return i.kind == Item::Any;
+        });
     }
 
     // Letters match whatever their case (`text` is folded).
@@ -883,6 +887,10 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_error_nomem(ctx);
             return;
         }
+    }
+    if (pattern->matchesAll) {
+        sqlite3_result_int(ctx, 1);
+        return;
     }
     foldedCodePoints(argv[1], folded);
     sqlite3_result_int(ctx, pattern->matches(folded));

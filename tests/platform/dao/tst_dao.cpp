@@ -294,6 +294,18 @@ private slots:
             "SELECT * FROM KW_users WHERE last_name LIKE ? ESCAPE ? ORDER BY ID";
         QCOMPARE(found(escaped, {"a!_b", "!"}), QStringList{"a_b"});
         QCOMPARE(found(escaped, {"a!_b", "x"}), QStringList{});
+
+        // "%" alone matches every text, the empty one too, but never a missing one; an empty
+        // pattern only the empty text.
+        db.Execute("INSERT INTO KW_users (first_name, last_name) VALUES ('none', NULL)");
+        db.Execute("INSERT INTO KW_users (first_name, last_name) VALUES ('empty', '')");
+        const QString like = "SELECT * FROM KW_users WHERE last_name LIKE ? ORDER BY ID";
+        for (const QString &all : {"%", "%%"}) {
+            const QStringList every = found(like, {all});
+            QCOMPARE(every.size(), 7);
+            QCOMPARE(every.last(), QString());
+        }
+        QCOMPARE(found(like, {""}), QStringList{QString()});
     }
 
     // A read that must not wait fails at once while another program holds the file, and a
