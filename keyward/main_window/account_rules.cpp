@@ -99,11 +99,8 @@ void ShowCodeWatch::watch(const QString &path)
     constexpr uint32_t mask = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
     if (!changedFromAfar(m_statPath))
         m_watch = ::inotify_add_watch(m_notices, m_statPath.constData(), mask);
-    if (m_watch < 0) {
+    if (m_watch < 0)
         m_unwatchable = path; // no watch to be had (a network file system, no watches left)
-        return;
-    }
-    m_watchedPath = path;
 }
 
 void ShowCodeWatch::unwatch()
@@ -111,7 +108,6 @@ void ShowCodeWatch::unwatch()
     if (m_watch >= 0)
         ::inotify_rm_watch(m_notices, m_watch);
     m_watch = -1;
-    m_watchedPath.clear();
 }
 
 void ShowCodeWatch::takeNotices()
@@ -136,7 +132,6 @@ void ShowCodeWatch::takeNotices()
                 if (!(event->mask & IN_IGNORED))
                     ::inotify_rm_watch(m_notices, m_watch);
                 m_watch = -1;
-                m_watchedPath.clear();
             }
         }
     }
@@ -149,7 +144,7 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
 
     const bool sameFile = path == m_path && password == m_password;
     // Watched and no notice since the last read: nothing to ask the file system.
-    if (m_known && sameFile && !m_changed && m_watch >= 0 && path == m_watchedPath)
+    if (m_known && sameFile && !m_changed && m_watch >= 0)
         return m_value;
 
     // The file name is encoded once per path, not on every tick.
@@ -171,8 +166,7 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
         return m_value;
     // Watched before the read, so a change while it reads brings a notice; a file renamed over
     // the path is watched anew.
-    if (m_watch < 0 || path != m_watchedPath || stamp.dev != m_watchedDev ||
-        stamp.ino != m_watchedIno) {
+    if (m_watch < 0 || path != m_path || stamp.dev != m_watchedDev || stamp.ino != m_watchedIno) {
         watch(path);
         m_watchedDev = stamp.dev;
         m_watchedIno = stamp.ino;

@@ -61,11 +61,12 @@ private:
     long long m_readNs = 0; // when that read began (the clock of the file times)
     std::optional<QString> m_value;
 
-    int m_notices = -1;                        // the inotify descriptor, -1 without one
+    int m_notices = -1; // the inotify descriptor, -1 without one
     std::unique_ptr<QSocketNotifier> m_notifier;
-    int m_watch = -1;                          // the watch on m_watchedPath, -1 without one
-    QString m_watchedPath;
-    dev_t m_watchedDev = 0; // the file m_watchedPath named when it was watched
+    // The watch on m_path's file, -1 without one: a watch is set only just before a read, which
+    // then names m_path.
+    int m_watch = -1;
+    dev_t m_watchedDev = 0; // the file the path named when it was watched
     ino_t m_watchedIno = 0;
     QString m_unwatchable; // a path the kernel gives no notices of
     bool m_changed = false; // a notice came since the last read began
