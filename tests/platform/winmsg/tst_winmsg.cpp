@@ -49,8 +49,17 @@ LRESULT send(HWND h, const QByteArray &text)
 class tst_winmsg : public QObject
 {
     Q_OBJECT
+    // The runtime folder lies in /tmp, which every user may pass: a test below reaches a socket as
+    // another user, and a checkout inside a closed folder (a home of mode 0700) must not stop it.
+    QTemporaryDir m_runtime{QStringLiteral("/tmp/kw-winmsg-test-XXXXXX")};
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+
     void windowsTextsAndSubclassing()
     {
         const HWND top = CreateWindow("STATIC", "top");
