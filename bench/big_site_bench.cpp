@@ -1,7 +1,7 @@
-// A big site: 10000 people (or as many as asked) in the site file, the real main window shown and connected to the
-// fake panel. Times "Show All" (ticked again after the unfiltered listing), each key of a 9-key
-// last-name search, and one save of an edited person (the saving window's own ticks included),
-// and prints min / median / max of each over the runs, and the peak resident memory.
+// A big site: 10000 people (or as many as asked) in the site file, the real main window shown and
+// connected to the fake panel. Times "Show All" (ticked again after the unfiltered listing), each
+// key of a 9-key last-name search, and one save of an edited person (the saving window's own ticks
+// included), and prints min / median / max of each over the runs, and the peak resident memory.
 // Usage: big_site_bench [runs [people]]   (default 5 runs, 10000 people)
 #include "keyward/base/heap.h"
 #include "tests/keyward/main_window/tst_people_fixture.h"

@@ -6,9 +6,9 @@
 // min / median / max of the 5 ms ratio and of Keyward's own cost per entry at no delay.
 // Usage: event_download_bench [runs]   (default 5)
 #include "keyward/protocol/event_descriptions.h"
-#include "keyward/site/site_file.h"
 #include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/xml.h"
+#include "keyward/site/site_file.h"
 #include "tests/keyward/panel/tst_event_main.h"
 
 #include <QApplication>

@@ -106,8 +106,8 @@ void DL::Download(const QString &sWWWFile, const QString &sDestination, const QS
         });
         stall->start();
     }
-    auto it = m_reads.insert(
-        sID, Read{nullptr, file, stall, 0, file == nullptr, QString(), url, {url}});
+    auto it =
+        m_reads.insert(sID, Read{nullptr, file, stall, 0, file == nullptr, QString(), url, {url}});
     it->reply = get(sID, url);
 }
 
@@ -183,7 +183,11 @@ QNetworkReply *DL::get(const QString &sID, const QUrl &url)
 bool DL::isRedirect(QNetworkReply *reply)
 {
     switch (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()) {
-    case 301: case 302: case 303: case 307: case 308:
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308:
         return reply->hasRawHeader("Location");
     default:
         return false;
@@ -211,7 +215,8 @@ void DL::follow(const QString &sID, QNetworkReply *reply)
         return;
     }
     if (it->visited.size() > kMaxRedirects) {
-        refuse(sID, tr("The server redirected the download more than %1 times.").arg(kMaxRedirects));
+        refuse(sID,
+               tr("The server redirected the download more than %1 times.").arg(kMaxRedirects));
         return;
     }
     it->visited.insert(next);

@@ -65,7 +65,7 @@ private:
         qint64 bytes = 0;
         bool writeFailed = false;
         QString refused; // why the read was stopped before its end
-        QUrl current;     // the address being read, after any redirects
+        QUrl current;    // the address being read, after any redirects
         QSet<QUrl> visited;
     };
     QNetworkReply *get(const QString &sID, const QUrl &url);

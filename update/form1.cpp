@@ -1,9 +1,9 @@
 #include "update/form1.h"
 
+#include "keyward/base/executable_name.h"
 #include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
-#include "keyward/base/executable_name.h"
 #include "update/byte_texts.h"
 #include "update/dl.h"
 #include "update/signature.h"

@@ -66,9 +66,8 @@ AppMessenger::AppMessenger(QObject *parent, const QString &logFolder)
 {
     component::Ptr<Postwick2::_cAppMessager> object;
     QString why;
-    if (component::FAILED(component::CoCreateInstance(Postwick2::CLSID_cAppMessager,
-                                                      Postwick2::IID__cAppMessager, object.put(),
-                                                      &why)) ||
+    if (component::FAILED(component::CoCreateInstance(
+            Postwick2::CLSID_cAppMessager, Postwick2::IID__cAppMessager, object.put(), &why)) ||
         !object) {
         // Not registered or not loadable: the program goes on without messaging.
         m_failure = why.isEmpty() ? QStringLiteral("no object was made") : why;

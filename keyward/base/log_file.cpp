@@ -38,8 +38,7 @@ void WriteLog(const QString &programFolder, const QString &text)
 LogRate::LogRate(int linesPerWindow, qint64 windowMs)
     : m_lines(linesPerWindow)
     , m_windowMs(windowMs)
-{
-}
+{}
 
 bool LogRate::admit(const QString &kind, qint64 nowMs)
 {

@@ -6,8 +6,7 @@
 #include <exception>
 
 // Runs one step; returns false when it failed (the failure is otherwise ignored).
-template<class F>
-bool step(F &&f)
+template<class F> bool step(F &&f)
 {
     try {
         f();

@@ -3,6 +3,7 @@
 
 #include "keyward/controls/program_fonts.h"
 
+#include "keyward/base/step.h"
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/site/site_file.h"
@@ -12,7 +13,6 @@
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/settings_window.h"
-#include "keyward/base/step.h"
 
 #include <QAction>
 #include <QComboBox>

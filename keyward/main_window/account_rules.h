@@ -68,6 +68,6 @@ private:
     int m_watch = -1;
     dev_t m_watchedDev = 0; // the file the path named when it was watched
     ino_t m_watchedIno = 0;
-    QString m_unwatchable; // a path the kernel gives no notices of
+    QString m_unwatchable;  // a path the kernel gives no notices of
     bool m_changed = false; // a notice came since the last read began
 };

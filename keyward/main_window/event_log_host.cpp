@@ -65,8 +65,9 @@ EventLogHost &eventLogHost(Main &main)
 void Main::installEventLog()
 {
     EventLogHost &host = eventLogHost(*this);
-    auto *event_log = pictureButton(client ? client : this, "event_log", QStringLiteral("Event Log"),
-                                    "x-office-calendar", twipsRect(1080, 15, 1155, 375));
+    auto *event_log =
+        pictureButton(client ? client : this, "event_log", QStringLiteral("Event Log"),
+                      "x-office-calendar", twipsRect(1080, 15, 1155, 375));
     event_log->raise();
     QObject::connect(event_log, &Pelk_Button::Click, event_log, [&host] { event_log_Click(host); });
 }

@@ -4,9 +4,13 @@
 // the account-type rules, the event-log host and the site file it works on.
 #include "keyward/main_window/main_window.h"
 
+#include "keyward/base/app_messenger.h"
+#include "keyward/base/executable_name.h"
+#include "keyward/base/log_file.h"
+#include "keyward/base/prox_plugin.h"
+#include "keyward/base/step.h"
 #include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
-#include "keyward/base/prox_plugin.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
@@ -14,12 +18,8 @@
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/site/site_file.h"
 #include "keyward/startup/about_help.h"
-#include "keyward/base/app_messenger.h"
-#include "keyward/base/executable_name.h"
-#include "keyward/base/log_file.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/base/step.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,11 +1,14 @@
 // The record panel: the person's boxes, number list, code box and area ticks, its buttons,
 // selection, "New User", "Edit User", "Cancel", the area mask and the plug-in hand-off.
+#include "keyward/base/app_messenger.h"
+#include "keyward/base/log_file.h"
+#include "keyward/base/prox_plugin.h"
+#include "keyward/base/step.h"
 #include "keyward/controls/pelk_button.h"
 #include "keyward/controls/program_fonts.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
 #include "keyward/main_window/main_window.h"
-#include "keyward/base/prox_plugin.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
@@ -13,12 +16,9 @@
 #include "keyward/protocol/crlf.h"
 #include "keyward/protocol/qd_command_module.h"
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/base/app_messenger.h"
-#include "keyward/base/log_file.h"
 #include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The main window's data-arrival handler: what arrives is gathered into whole replies, and each
 // reply goes, in turn, to its handlers.
+#include "keyward/base/log_file.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/event_download.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/protocol/reply_parser.h"
-#include "keyward/base/log_file.h"
 #include "keyward/startup/program_context.h"
 
 #include <QTimer>
@@ -45,7 +45,8 @@ void Main::handleReplySlice()
         const PanelReply reply = parseReply(*text, event_date_format);
         if (reply.kind == PanelReplyKind::UnreadableCodeResult)
             ctx.limitedLog().write(QStringLiteral("Unreadable panel reply"),
-                                   QStringLiteral("Unreadable panel reply: ") + printableForLog(*text, 64));
+                                   QStringLiteral("Unreadable panel reply: ") +
+                                       printableForLog(*text, 64));
         peopleReply(reply);
         eventLogReply(reply);
     }

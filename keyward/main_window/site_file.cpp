@@ -1,6 +1,7 @@
 // The site file the window works on. A site is one file and one panel: a login into another
 // file moves the whole window there, so nothing read from the first file or sent to the first
 // panel can act on the second.
+#include "keyward/base/step.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
@@ -8,7 +9,6 @@
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QComboBox>

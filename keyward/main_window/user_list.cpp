@@ -1,4 +1,5 @@
 // The user list, the last-name search with "Show All", and the user-number list.
+#include "keyward/base/step.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
@@ -8,7 +9,6 @@
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,6 @@
 // Saving and deleting user records, and what the panel's answers to them show.
+#include "keyward/base/log_file.h"
+#include "keyward/base/step.h"
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/user_numbers.h"
@@ -8,11 +10,9 @@
 #include "keyward/protocol/crlf.h"
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/base/log_file.h"
 #include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "keyward/controls/program_fonts.h"
 #include "keyward/controls/theme_icon.h"
 
+#include "keyward/base/log_file.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/controls/window_parts.h"
@@ -12,7 +13,6 @@
 #include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/xml.h"
 #include "keyward/site/site_file.h"
-#include "keyward/base/log_file.h"
 #include "keyward/startup/program_context.h"
 
 #include <QComboBox>

@@ -108,4 +108,3 @@ private:
 // Writes the download window's event text (Text4) and extended data (Text6) for the entry and
 // hands it to the window's Label7_Click, which adds the row and asks for the next entry.
 void DescribeEvent(rec_events &window, const QString &code, const QString &number);
-

@@ -1,10 +1,10 @@
 // The "Event Log" button of the main window.
 #include "keyward/panel/event_download.h"
 
+#include "keyward/base/step.h"
 #include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/base/step.h"
 #include "platform/dao/dao.h"
 
 void event_log_Click(EventLogHost &host)

@@ -1,12 +1,12 @@
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/protocol/crlf.h"
 
+#include "keyward/base/step.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/controls/window_parts.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/message_window.h"
-#include "keyward/base/step.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

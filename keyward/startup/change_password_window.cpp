@@ -1,13 +1,13 @@
 #include "keyward/startup/change_password_window.h"
 #include "keyward/controls/program_fonts.h"
 
+#include "keyward/base/log_file.h"
+#include "keyward/base/step.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
-#include "keyward/base/log_file.h"
 #include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/base/step.h"
 
 #include <QLabel>
 #include <QLineEdit>

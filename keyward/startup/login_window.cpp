@@ -1,17 +1,17 @@
 #include "keyward/startup/login_window.h"
 #include "keyward/controls/program_fonts.h"
 
+#include "keyward/base/app_messenger.h"
+#include "keyward/base/prox_plugin.h"
+#include "keyward/base/step.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/window_parts.h"
 #include "keyward/main_window/main_window.h"
-#include "keyward/base/prox_plugin.h"
 #include "keyward/site/site_file.h"
 #include "keyward/startup/about_help.h"
-#include "keyward/base/app_messenger.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/new_database.h"
 #include "keyward/startup/program_context.h"
-#include "keyward/base/step.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

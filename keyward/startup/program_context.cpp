@@ -1,7 +1,7 @@
 #include "keyward/startup/program_context.h"
 
-#include "keyward/controls/unseen_controls.h"
 #include "keyward/base/log_file.h"
+#include "keyward/controls/unseen_controls.h"
 #include "keyward/startup/message_window.h"
 
 #include <QDir>
@@ -13,7 +13,8 @@ ProgramContext::ProgramContext(QString programFolder)
     // Read once: site files are opened many times a second.
     QSettings ini(path(QStringLiteral("keyward.ini")), QSettings::IniFormat);
     m_databasePassword =
-        ini.value(QStringLiteral("database/password"), QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD)).toString();
+        ini.value(QStringLiteral("database/password"), QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD))
+            .toString();
     guardUnseenControls();
 }
 

@@ -1,8 +1,8 @@
 #include "keyward/startup/splash.h"
 #include "keyward/controls/program_fonts.h"
 
-#include "keyward/controls/window_parts.h"
 #include "keyward/base/prox_plugin.h"
+#include "keyward/controls/window_parts.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/program_context.h"
 

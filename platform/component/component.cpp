@@ -49,13 +49,15 @@ bool needsAbsentSanitizer(const QString &path)
             continue;
         const Elf64_Shdr &dyn = sh[i];
         const Elf64_Shdr &str = sh[dyn.sh_link];
-        if (qint64(dyn.sh_offset + dyn.sh_size) > size || qint64(str.sh_offset + str.sh_size) > size)
+        if (qint64(dyn.sh_offset + dyn.sh_size) > size ||
+            qint64(str.sh_offset + str.sh_size) > size)
             return false;
         const auto *d = reinterpret_cast<const Elf64_Dyn *>(map + dyn.sh_offset);
         for (size_t k = 0; k < dyn.sh_size / sizeof(Elf64_Dyn) && d[k].d_tag != DT_NULL; ++k) {
             if (d[k].d_tag != DT_NEEDED || d[k].d_un.d_val >= str.sh_size)
                 continue;
-            const char *name = reinterpret_cast<const char *>(map + str.sh_offset + d[k].d_un.d_val);
+            const char *name =
+                reinterpret_cast<const char *>(map + str.sh_offset + d[k].d_un.d_val);
             const size_t room = size_t(str.sh_size - d[k].d_un.d_val);
             if (std::strncmp(name, "libasan.so", qMin<size_t>(room, 10)) == 0 && room > 10)
                 return true;
@@ -125,8 +127,9 @@ HRESULT CoCreateInstance(const CLSID &clsid, const IID &iid, void **object, QStr
     // this call, as do the library's timers and windows.
     QLibrary library(path);
     if (!library.load())
-        return fail(CO_E_DLLNOTFOUND, QStringLiteral("its library %1 cannot be loaded: %2")
-                                          .arg(path, library.errorString()));
+        return fail(
+            CO_E_DLLNOTFOUND,
+            QStringLiteral("its library %1 cannot be loaded: %2").arg(path, library.errorString()));
     auto getClassObject =
         reinterpret_cast<DllGetClassObjectFn>(library.resolve("DllGetClassObject"));
     if (!getClassObject)

@@ -31,8 +31,9 @@ enum ErrorNumber : int {
     FieldNotUpdatable = 3164, // "Field cannot be updated." (ID, or a computed field)
     RecordDeleted = 3167,     // "Record is deleted." (an edited row that someone else deleted)
     ObjectNotSet = 91,        // "Object variable or With block variable not set" (a Nothing handle)
-    Locked = 3218, // "Could not read; currently locked." (a read that does not wait, see FirstValueNow)
-    EngineError = 3000,       // any other engine failure
+    Locked =
+        3218, // "Could not read; currently locked." (a read that does not wait, see FirstValueNow)
+    EngineError = 3000, // any other engine failure
 };
 
 class Error : public std::runtime_error

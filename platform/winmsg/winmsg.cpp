@@ -185,8 +185,8 @@ bool ensurePrivateFolder(QString &folder)
     const QString text = folder + QStringLiteral(": ") + why;
     if (!told.contains(text)) {
         told.insert(text);
-        qWarning("winmsg: the private messaging folder %s is refused: %s",
-                 qPrintable(folder), qPrintable(why));
+        qWarning("winmsg: the private messaging folder %s is refused: %s", qPrintable(folder),
+                 qPrintable(why));
     }
     return false;
 }

@@ -9,10 +9,10 @@ TestHttpServer::TestHttpServer(const QString &root, const QStringList &options)
     if (options.contains("--tls-cert"))
         m_scheme = QStringLiteral("https");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start("python3", QStringList{QDir(KW_SOURCE_DIR).filePath(
-                                               "tests/support/http_update_server.py"),
-                                           "--root", root} +
-                                   options);
+    m_process.start("python3",
+                    QStringList{QDir(KW_SOURCE_DIR).filePath("tests/support/http_update_server.py"),
+                                "--root", root} +
+                        options);
     if (!m_process.waitForStarted(30000))
         return;
     while (!m_process.canReadLine()) {
@@ -41,14 +41,15 @@ std::unique_ptr<TestHttpServer> TestHttpServer::https(const QString &root, const
     const QString key = QDir(keyFolder).filePath("tls-key.pem");
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt",
-                              "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
-                              "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-                              key, "-out", cert});
+    openssl.start("openssl",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                   "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                   "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
     if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
         return {};
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.addCaCertificates(cert);
     QSslConfiguration::setDefaultConfiguration(config);
-    return std::make_unique<TestHttpServer>(root, QStringList{"--tls-cert", cert, "--tls-key", key});
+    return std::make_unique<TestHttpServer>(root,
+                                            QStringList{"--tls-cert", cert, "--tls-key", key});
 }

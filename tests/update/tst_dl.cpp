@@ -197,11 +197,16 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason"); // "" when the file arrives
-        QTest::newRow("301") << "/redirect/301?to=/b.bin" << "";
-        QTest::newRow("302") << "/redirect/302?to=/b.bin" << "";
-        QTest::newRow("307") << "/redirect/307?to=/b.bin" << "";
-        QTest::newRow("308") << "/redirect/308?to=/b.bin" << "";
-        QTest::newRow("five hops") << "/hops/5/b.bin" << "";
+        QTest::newRow("301") << "/redirect/301?to=/b.bin"
+                             << "";
+        QTest::newRow("302") << "/redirect/302?to=/b.bin"
+                             << "";
+        QTest::newRow("307") << "/redirect/307?to=/b.bin"
+                             << "";
+        QTest::newRow("308") << "/redirect/308?to=/b.bin"
+                             << "";
+        QTest::newRow("five hops") << "/hops/5/b.bin"
+                                   << "";
         QTest::newRow("six hops") << "/hops/6/b.bin"
                                   << "The server redirected the download more than 5 times.";
         QTest::newRow("loop") << "/loop/0"
@@ -209,7 +214,8 @@ private slots:
         QTest::newRow("to a file: address")
             << "/redirect/302?to=file:///etc/passwd"
             << "The server moved the download to an address that cannot be downloaded from";
-        QTest::newRow("to https") << "https" << "";
+        QTest::newRow("to https") << "https"
+                                  << "";
         QTest::newRow("https to http") << "https->http"
                                        << "The server moved the download from https to http";
     }

@@ -268,8 +268,8 @@ private slots:
         site.writeSettings(site.server->url());
         const QByteArray release10 = script("release 10", 1000);
         site.serveSettings("2.0.1", "0010", "Latest",
-                           site.serveProgram(release10, release10, "/Keyward-new",
-                                             "publisher.pem", "2.0.1", "0010"));
+                           site.serveProgram(release10, release10, "/Keyward-new", "publisher.pem",
+                                             "2.0.1", "0010"));
         {
             Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
             form.show();
@@ -281,9 +281,9 @@ private slots:
 
         // The server now offers a signed release, as published once.
         const QByteArray other = script("release " + offered.toLatin1(), 1000);
-        site.serveSettings("2.0.1", offered, "You have the latest version.",
-                           site.serveProgram(other, other, "/Keyward-new", "publisher.pem",
-                                             "2.0.1", offered));
+        site.serveSettings(
+            "2.0.1", offered, "You have the latest version.",
+            site.serveProgram(other, other, "/Keyward-new", "publisher.pem", "2.0.1", offered));
         Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
         form.show();
         QCOMPARE(child<QLabel>(form, "Label8")->text(), QString("2.0.1 - 0010"));

@@ -64,9 +64,9 @@ class TestUpdateProgram : public QObject
         if (!until([&] { return shows(path); }))
             return false;
         const QJsonObject r = ask("find " + path);
-        return run("xdotool", {"mousemove", "--sync",
-                               QString::number(r["x"].toInt() + r["w"].toInt() / 2),
-                               QString::number(r["y"].toInt() + r["h"].toInt() / 2)}) &&
+        return run("xdotool",
+                   {"mousemove", "--sync", QString::number(r["x"].toInt() + r["w"].toInt() / 2),
+                    QString::number(r["y"].toInt() + r["h"].toInt() / 2)}) &&
                run("xdotool", {"click", "1"});
     }
 
@@ -79,25 +79,26 @@ private slots:
         display = xvfb.name;
     }
 
-    void cleanupTestCase()
-    {
-        xvfb.stop();
-    }
+    void cleanupTestCase() { xvfb.stop(); }
 
     void endedEachWay_data()
     {
-        QTest::addColumn<QString>("build");   // the build the server offers
-        QTest::addColumn<QString>("page");    // the page shown when it is ended
-        QTest::addColumn<QString>("ending");  // a button to click, or "close box"
+        QTest::addColumn<QString>("build");      // the build the server offers
+        QTest::addColumn<QString>("page");       // the page shown when it is ended
+        QTest::addColumn<QString>("ending");     // a button to click, or "close box"
         QTest::addColumn<QByteArray>("started"); // what the started Keyward notes, or nothing
-        QTest::newRow("close box on the new-version page") << "0009" << "Frame4" << "close box"
-                                                           << QByteArray();
-        QTest::newRow("OK on the no-update page") << "0008" << "Frame3" << "zbButtons_H2"
-                                                  << QByteArray("old\n");
-        QTest::newRow("OK after installing") << "0009" << "Frame6" << "zbButtons_H6"
-                                             << QByteArray("new\n");
-        QTest::newRow("Cancel on the new-version page") << "0009" << "Frame4" << "zbButtons_H4"
-                                                        << QByteArray();
+        QTest::newRow("close box on the new-version page") << "0009"
+                                                           << "Frame4"
+                                                           << "close box" << QByteArray();
+        QTest::newRow("OK on the no-update page") << "0008"
+                                                  << "Frame3"
+                                                  << "zbButtons_H2" << QByteArray("old\n");
+        QTest::newRow("OK after installing") << "0009"
+                                             << "Frame6"
+                                             << "zbButtons_H6" << QByteArray("new\n");
+        QTest::newRow("Cancel on the new-version page") << "0009"
+                                                        << "Frame4"
+                                                        << "zbButtons_H4" << QByteArray();
     }
     void endedEachWay()
     {
@@ -121,16 +122,17 @@ private slots:
         QVERIFY2(until([&] { return shows("Form1/" + page); }, 60000), qPrintable(page));
         QVERIFY(QFile::exists(site.program.filePath("settings.xml")));
         QVERIFY(ask("shot " + QDir(KW_ARTEFACT_DIR)
-                                  .filePath("update_program_" + QString(QTest::currentDataTag())
-                                                                    .replace(' ', '_') +
+                                  .filePath("update_program_" +
+                                            QString(QTest::currentDataTag()).replace(' ', '_') +
                                             ".png"))["saved"]
                     .toBool());
         if (ending == "close box") {
             const QString window = ask("find Form1")["winid"].toString();
             QVERIFY(!window.isEmpty());
             const auto closeBox = [&] {
-                return run("python3",
-                           {QDir(KW_SOURCE_DIR).filePath("tests/support/x_close_window.py"), window});
+                return run(
+                    "python3",
+                    {QDir(KW_SOURCE_DIR).filePath("tests/support/x_close_window.py"), window});
             };
             QVERIFY(closeBox());
         } else {

@@ -114,7 +114,8 @@ int main(int argc, char **argv)
     ok = ok && exec(db,
                     "INSERT INTO KW_master_codes (ID, master1, show_code1, date_format) VALUES (2, "
                     "?, ?, ?)",
-                    {QStringLiteral(KW_FACTORY_MASTER_CODE), QStringLiteral("1"), QStringLiteral("DD/MM/YY")});
+                    {QStringLiteral(KW_FACTORY_MASTER_CODE), QStringLiteral("1"),
+                     QStringLiteral("DD/MM/YY")});
     ok = ok && sqlite3_exec(db, "COMMIT;", nullptr, nullptr, &err) == SQLITE_OK;
     if (!ok)
         std::fprintf(stderr, "make_template: %s\n", err ? err : sqlite3_errmsg(db));

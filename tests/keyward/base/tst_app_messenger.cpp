@@ -1,8 +1,8 @@
 // Keyward's side: AppMessenger over the registered Postwick2 (and without it), and the
 // prox-card plug-in contract against the fake plug-in started from a program folder.
-#include "keyward/base/prox_plugin.h"
 #include "keyward/base/app_messenger.h"
 #include "keyward/base/executable_name.h"
+#include "keyward/base/prox_plugin.h"
 #include "messaging/postwick2.h"
 #include "platform/component/component.h"
 #include "platform/registry/registry.h"
@@ -51,18 +51,20 @@ private slots:
     {
         QTest::addColumn<QString>("library");
         QTest::addColumn<QString>("why");
-        QTest::newRow("no class registered") << "" << "is not registered";
-        QTest::newRow("the file missing") << "gone/Postwick2.so" << "does not exist";
-        QTest::newRow("not loadable") << "plain.so" << "cannot be loaded";
+        QTest::newRow("no class registered") << ""
+                                             << "is not registered";
+        QTest::newRow("the file missing") << "gone/Postwick2.so"
+                                          << "does not exist";
+        QTest::newRow("not loadable") << "plain.so"
+                                      << "cannot be loaded";
     }
     void whyItCannotBeCreatedIsLogged()
     {
         QFETCH(QString, library);
         QFETCH(QString, why);
         TestProgramFolder folder;
-        auto unregister = qScopeGuard([] {
-            component::unregisterClass(Postwick2::CLSID_cAppMessager);
-        });
+        auto unregister =
+            qScopeGuard([] { component::unregisterClass(Postwick2::CLSID_cAppMessager); });
         if (!library.isEmpty()) {
             const QString file = folder.file(library);
             if (library == "plain.so") {
@@ -84,11 +86,13 @@ private slots:
         }
         QFile log(folder.file("log.txt"));
         QVERIFY(log.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].contains("]  Messaging is off: Postwick2.cAppMessager cannot be created: ") &&
-                     lines[0].contains(why),
-                 qPrintable(lines[0]));
+        QVERIFY2(
+            lines[0].contains("]  Messaging is off: Postwick2.cAppMessager cannot be created: ") &&
+                lines[0].contains(why),
+            qPrintable(lines[0]));
         if (!library.isEmpty())
             QVERIFY(lines[0].contains(folder.file(library)));
     }
@@ -217,9 +221,9 @@ private slots:
         // Another user made the folder name any local user can compute first: it stops nothing.
         const QString guessable =
             "/tmp/kw-msg-" + QString::number(::geteuid()) + "-" +
-            QCryptographicHash::hash(QFile::encodeName(QDir::cleanPath(
-                                         qEnvironmentVariable("XDG_RUNTIME_DIR"))),
-                                     QCryptographicHash::Sha256)
+            QCryptographicHash::hash(
+                QFile::encodeName(QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR"))),
+                QCryptographicHash::Sha256)
                 .toHex()
                 .left(12);
         QDir(guessable).removeRecursively();

@@ -130,8 +130,7 @@ private slots:
             log.write("toggle", "toggle 12");
             QCOMPARE(lines().size(), 6);
         }
-        QCOMPARE(lines().mid(4),
-                 (QStringList{"toggle 10", "toggle 11", leftOutLine("toggle", 1)}));
+        QCOMPARE(lines().mid(4), (QStringList{"toggle 10", "toggle 11", leftOutLine("toggle", 1)}));
     }
 };
 

@@ -12,10 +12,10 @@
 #include "tests/support/program_folder.h"
 
 #include <QAction>
-#include <QElapsedTimer>
-#include <QDir>
-#include <QFileInfo>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -56,9 +56,9 @@ class AccountRules : public QObject
 
     void addLogin(const QString &user, const QString &password, const QString &type)
     {
-        testsite::open(m_road->site).Execute(
-            "INSERT INTO KW_logins (username, password, type) VALUES (?, ?, ?)",
-            {user, dao::hashPassword(password), type});
+        testsite::open(m_road->site)
+            .Execute("INSERT INTO KW_logins (username, password, type) VALUES (?, ?, ?)",
+                     {user, dao::hashPassword(password), type});
     }
     void setShowCode(const QVariant &value)
     {

@@ -1,10 +1,10 @@
 // The main window after a real login: its load, shared state, timers, menus, the panel link's
 // log lines and state, Logout, Exit and Check for Updates.
+#include "keyward/base/executable_name.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/startup/about_help.h"
-#include "keyward/base/executable_name.h"
 #include "keyward/startup/login_window.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"
@@ -34,7 +34,10 @@ class MainWindow : public QObject
         int ended = 0;
 
         Setup() { templateSite(); }
-        Main *login() { return logIn([this] { ++ended; }); }
+        Main *login()
+        {
+            return logIn([this] { ++ended; });
+        }
     };
 
 private slots:

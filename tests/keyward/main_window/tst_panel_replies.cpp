@@ -78,7 +78,7 @@ private slots:
             m.objApp_NewMessage(prox::Key, QStringLiteral("not an answer %1").arg(k));
         QTRY_VERIFY(linesWith(logLines(road), "Programming Mode") >= 5 &&
                     linesWith(logLines(road), "Unreadable panel reply") >= 5);
-        QTest::qWait(300); // the rest of the burst has been handled
+        QTest::qWait(300);                                // the rest of the burst has been handled
         QVERIFY(!m.programming_mode_banner->isVisible()); // the last toggle left it
 
         const QStringList lines = logLines(road);

@@ -4,11 +4,11 @@
 // sent, and a flood of replies.
 #include "tst_people_fixture.h"
 
+#include "keyward/base/app_messenger.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/protocol/user_code_commands.h"
-#include "keyward/base/app_messenger.h"
 
 using namespace people_fixture;
 

@@ -1,8 +1,8 @@
 // Saving with the fake prox-card plug-in running as a separate process, and without it.
 #include "tst_people_fixture.h"
 
-#include "keyward/protocol/user_code_commands.h"
 #include "keyward/base/app_messenger.h"
+#include "keyward/protocol/user_code_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"
 #include "tests/support/postwick2.h"

@@ -202,8 +202,9 @@ private slots:
         m.areaTicks[0]->setChecked(true);
         MessageHand hand(*s.ctx);
         emit m.cmdsave->Click();
-        QTRY_COMPARE(peopleOf(s.siteB), (QStringList{"Cy Cedar 004 700800", "Dee Dogwood 005 900100",
-                                                   "Eve Elm 006 246800"}));
+        QTRY_COMPARE(
+            peopleOf(s.siteB),
+            (QStringList{"Cy Cedar 004 700800", "Dee Dogwood 005 900100", "Eve Elm 006 246800"}));
         QCOMPARE(peopleOf(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
         QVERIFY(hand.shown.isEmpty());
         const QStringList sent = codeMessages(s.panelB);

@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(bar->LargeChange(), qint16(100));
         QTRY_COMPARE(f.frame3TopTwips(), -200);
         QCOMPARE(f.Frame3->y(), twips(-200));
-        f.show(); // the frame follows the bar while the window is shown
+        f.show();             // the frame follows the bar while the window is shown
         bar->setValue(55000); // the thumb at the end of the track
         QTRY_COMPARE(f.frame3TopTwips(), -55000);
         QCOMPARE(f.Frame3->y(), twips(-55000));

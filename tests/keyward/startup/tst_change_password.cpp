@@ -143,7 +143,7 @@ private slots:
         QTRY_VERIFY(!seen->title().isEmpty());
         QCOMPARE(seen->title(), "Error...");
         QVERIFY2(seen->text().startsWith("Your password could not be changed: the database file "
-                                       "could not be written ("),
+                                         "could not be written ("),
                  qPrintable(seen->text()));
         QVERIFY(w.isVisible());
         QCOMPARE(w.new_pass1->text(), "new one");

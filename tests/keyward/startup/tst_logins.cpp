@@ -98,7 +98,7 @@ private slots:
         auto seen = clickExpectingMessage(w->delete_);
         QCOMPARE(seen->title(), "Error...");
         QCOMPARE(seen->text(), "This user account cannot be deleted as it's the main user account "
-                             "for the Keyward software");
+                               "for the Keyward software");
         QCOMPARE(logins(), QStringList{"quilt|"});
     }
 
@@ -325,7 +325,7 @@ private slots:
         auto seen = clickExpectingMessage(w->ok_button);
         QTRY_COMPARE(seen->title(), "Error...");
         QVERIFY2(seen->text().startsWith("The login 'anna' could not be saved: the database file "
-                                       "could not be written ("),
+                                         "could not be written ("),
                  qPrintable(seen->text()));
         QVERIFY(logText().contains("Login 'anna' could not be saved: "));
         QVERIFY(testsite::unblockWrites(m_site));
@@ -452,7 +452,7 @@ private slots:
         QVERIFY(!w->ok_button->isEnabled() && !w->txtpass->isEnabled());
         auto seen = clickExpectingMessage(w->delete_);
         QTRY_COMPARE(seen->text(), "This user account cannot be deleted as it's the main user "
-                                 "account for the Keyward software");
+                                   "account for the Keyward software");
         w->DeleteUser(); // even asked directly, it stays
         QCOMPARE(logins(), all);
 

@@ -218,8 +218,8 @@ private slots:
         w->ok_button->click();
         QTRY_COMPARE(seen->title(), "Error...");
         QVERIFY2(seen->text().startsWith("These settings could not be stored in the database file: "
-                                       "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
-                                       "User Codes, Date Format."),
+                                         "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
+                                         "User Codes, Date Format."),
                  qPrintable(seen->text()));
         QCOMPARE(m_reconnects, 1);
         QVERIFY(w->isVisible());
@@ -240,8 +240,8 @@ private slots:
         w->ok_button->click();
         QTRY_COMPARE(seen->title(), "Error...");
         QVERIFY2(seen->text().startsWith("These settings could not be stored in the database file: "
-                                       "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
-                                       "User Codes, Date Format.\r\n\r\nReason: "),
+                                         "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
+                                         "User Codes, Date Format.\r\n\r\nReason: "),
                  qPrintable(seen->text()));
         QVERIFY(w->isVisible());
         QCOMPARE(w->ip_address->text(), "10.1.2.3");

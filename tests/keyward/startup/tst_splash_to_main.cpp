@@ -1,10 +1,10 @@
 // The first run as the user sees it, with the real windows: splash, login window on
 // "Default.mdb", quilt / quilt, the main window connected to the panel; a screenshot of each
 // window goes to the artefacts. And the real program starting on its own folder.
+#include "keyward/base/executable_name.h"
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/startup/about_help.h"
-#include "keyward/base/executable_name.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/new_database.h"
 #include "keyward/startup/splash.h"

@@ -313,7 +313,8 @@ private slots:
     void readsThatMustNotWait()
     {
         dao::Database db = open();
-        const QString first = QStringLiteral("SELECT user_code FROM KW_users ORDER BY rowid LIMIT 1");
+        const QString first =
+            QStringLiteral("SELECT user_code FROM KW_users ORDER BY rowid LIMIT 1");
         QCOMPARE(db.FirstValueNow(first), std::optional<QVariant>(QStringLiteral("1234")));
         std::atomic<int> stage = 0, locked = SQLITE_ERROR;
         std::thread other([&] {

@@ -61,17 +61,16 @@ private slots:
         QTemporaryDir base(shortBase());
         const QString runtime = base.filePath("run");
         QVERIFY(QDir().mkdir(runtime));
-        QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner |
-                                                   QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
         const QString folder = winmsg::privateFolderPath();
         QCOMPARE(folder, runtime + "/keyward-msg");
         QVERIFY(QFile::link(base.path(), folder));
         const QString refusal = winmsg::privateFolderRefusal();
-        QVERIFY2(refusal.contains(folder) && refusal.contains("not a folder"),
-                 qPrintable(refusal));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression("private messaging folder .* refused: not a folder"));
+        QVERIFY2(refusal.contains(folder) && refusal.contains("not a folder"), qPrintable(refusal));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression("private messaging folder .* refused: not a folder"));
         QCOMPARE(winmsg::CreateWindow("STATIC", "x"), winmsg::HWND(0));
         QCOMPARE(winmsg::GetLastError(), winmsg::ERROR_PRIVATE_FOLDER);
         QCOMPARE(winmsg::CreateWindow("STATIC", "x"), winmsg::HWND(0)); // no second warning
