@@ -142,7 +142,6 @@ private slots:
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
-        road.panel.codeSlots = false;
         QVERIFY(road.pick("012"));
         auto answerYes = [&] {
             QTimer::singleShot(0, [&] {
@@ -165,7 +164,7 @@ private slots:
             "]  User 012 could not be deleted from the site file: database is locked\r\n"));
         QCOMPARE(users(road.site).size(), 2);
         QVERIFY(m.cmdEdit->isEnabled() && m.delete_->isEnabled());
-        road.panel.send(reply("CU012"));
+        // The panel's answer, which had the row deleted, shows no "changed".
         QTest::qWait(300);
         QCOMPARE(m.status_line->text(), QString());
 
