@@ -463,6 +463,7 @@ private slots:
                  (QStringList{"Kim Ash (User 007)", "Max Cole (User 009)", "Ned Ross (User 011)"}));
         QVERIFY(!isItemEnabled(*m.user_numbers, 7));
         QVERIFY(!m.status_line->text().contains("was changed"));
+        QVERIFY(!m.footer_clear_timer->isActive());
         QVERIFY(!QFile::exists(road.folder.file("save_in_progress.txt")));
         QVERIFY(m.findChildren<QDialog *>("delete_users").isEmpty());
     }
@@ -534,6 +535,7 @@ private slots:
         QVERIFY(hand.shown[0].text.contains("The site file was not changed."));
         QVERIFY(users(road.site).isEmpty());
         QVERIFY(!m.status_line->text().contains("was changed"));
+        QVERIFY(!m.footer_clear_timer->isActive());
         QVERIFY(m.adding && m.cmdsave->isEnabled());
     }
 
