@@ -26,6 +26,31 @@ QStringList logLines(const Road &road)
     return QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
+// Notes, at the moment the message window shows, what it shows over and whether that is on
+// the screen yet.
+class MessageShowWatch : public QObject
+{
+public:
+    explicit MessageShowWatch(const std::unique_ptr<Main> &main)
+        : m_main(main)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("message")) {
+            over = qobject_cast<Main *>(qobject_cast<QWidget *>(watched)->parentWidget());
+            mainShown = m_main && m_main->isVisible();
+        }
+        return false;
+    }
+    Main *over = nullptr;
+    bool mainShown = false;
+
+private:
+    const std::unique_ptr<Main> &m_main;
+};
+
 int linesEndingWith(const QStringList &lines, const QString &text)
 {
     return int(std::count_if(lines.begin(), lines.end(),
@@ -379,6 +404,8 @@ private slots:
         f.close();
         road.main.reset();
         road.panel.silent = false;
+        // Where the report shows: over the main window, once that is on the screen.
+        MessageShowWatch watch(road.main);
         QVERIFY(road.load());
         QTRY_COMPARE(hand.shown.size(), 2);
         QCOMPARE(hand.shown[1].title, QStringLiteral("Interrupted Save..."));
@@ -386,6 +413,8 @@ private slots:
                                                "file 'Default.mdb' was interrupted"),
                  qPrintable(hand.shown[1].text));
         QVERIFY(hand.shown[1].text.contains("may not hold what the site file shows"));
+        QCOMPARE(watch.over, road.main.get());
+        QVERIFY(watch.mainShown);
         QVERIFY(!QFile::exists(mark));
         QVERIFY(linesEndingWith(logLines(road), "The save of 'Bob Jones' (User 020) in "
                                                 "Default.mdb was interrupted; the Tavlin may not "
@@ -475,12 +504,7 @@ private slots:
         Road road;
         addUser(road.site, "Kim", "Ash", "007");
         QVERIFY(road.load());
-        Main *shownOver = nullptr;
-        bool mainVisible = false;
-        MessageHand hand(road.ctx, [&](message &box) {
-            shownOver = qobject_cast<Main *>(box.parentWidget());
-            mainVisible = shownOver && shownOver->isVisible();
-        });
+        MessageHand hand(road.ctx);
         Main &m = *road.main;
         const QString mark = road.folder.file("save_in_progress.txt");
         QByteArray left;
@@ -504,14 +528,15 @@ private slots:
         f.write(left);
         f.close();
         road.main.reset();
+        MessageShowWatch watch(road.main);
         QVERIFY(road.load());
         QTRY_COMPARE(hand.shown.size(), 1);
         QCOMPARE(hand.shown[0].title, QStringLiteral("Interrupted Delete..."));
         QVERIFY2(hand.shown[0].text.startsWith("The delete of 'Kim Ash' (User 007) in the site "
                                                "file 'Default.mdb' was interrupted"),
                  qPrintable(hand.shown[0].text));
-        QCOMPARE(shownOver, road.main.get());
-        QVERIFY(mainVisible);
+        QCOMPARE(watch.over, road.main.get());
+        QVERIFY(watch.mainShown);
         QVERIFY(!QFile::exists(mark));
     }
 
@@ -526,7 +551,7 @@ private slots:
         int frames = 0;
         road.panel.codeSlots = false;
         road.panel.answer = [&](const QString &) {
-            return ++frames == 1 ? reply("CU012") + reply("CU077") : reply("CU255");
+            return ++frames == 1 ? reply("CU012") : reply("CU077") + reply("CU255");
         };
         emit m.add_button->Click();
         road.fill("Ivy", "North", "012", "123456", {1});
