@@ -820,6 +820,31 @@ private slots:
         QVERIFY(panel.violations().isEmpty());
     }
 
+    // A save cut by a crash: at the next start its report shows over the main window, which
+    // stays beneath it, and "OK" by a click closes it.
+    void interruptedSaveShowsOverTheMainWindow()
+    {
+        TestProgramFolder folder;
+        const QString site = folder.file("databases/Default.mdb");
+        FakePanel panel;
+        QFile mark(folder.file("save_in_progress.txt"));
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.write("'Ida Moss' (User 099)\n" + site.toUtf8() + "\n2026-12-16T05:00:00\n");
+        mark.close();
+        auto stop = qScopeGuard([&] { keyward.stop(); });
+        startLoggedIn(folder, panel, site);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(until([&] { return shows("message/mess"); }));
+        QCOMPARE(control("message")["title"].toString(), QStringLiteral("Interrupted Save..."));
+        QVERIFY(textOf("message/mess").startsWith("The save of 'Ida Moss' (User 099)"));
+        QVERIFY(shows("Main/add_button"));
+        shoot("interrupted-save");
+        QVERIFY(click("message/ok"));
+        QVERIFY(until([&] { return !shows("message/mess"); }));
+        QVERIFY(!QFile::exists(mark.fileName()));
+    }
+
     // Delete User and "Yes" by real clicks, against a panel that refuses the delete frame and
     // against one that stays silent from the delete on: the person stays in the site file and
     // in the list, the panel still holds the code, and one message says so.
