@@ -324,7 +324,6 @@ void Main::saveUnanswered(bool linkLost)
         return;
     SaveRun &run = *saveRun;
     endSave();
-    const QString verb = run.deleting ? QStringLiteral("deleted") : QStringLiteral("saved");
     WriteLog(ctx.programFolder(),
              QStringLiteral("%1 of User %2 not %3: %4")
                  .arg(run.deleting ? QStringLiteral("Delete") : QStringLiteral("Save"), run.number,
@@ -345,8 +344,7 @@ void Main::saveUnanswered(bool linkLost)
         return;
     }
     const QString what = linkLost ? QStringLiteral("The connection to the Tavlin was lost while ") +
-                                        run.who + QStringLiteral(" was being ") + verb +
-                                        QStringLiteral(".")
+                                        run.who + QStringLiteral(" was being saved.")
                                   : QStringLiteral("The Tavlin did not answer the code sent for ") +
                                         run.who + QStringLiteral(".");
     showMessage(ctx, QStringLiteral("Save Error..."),
