@@ -374,19 +374,21 @@ void Main::objApp_NewMessage(const QString &FromApplication, const QString &Mess
 {
     if (FromApplication != prox::Key)
         return;
-    // Any program of this user can post under the plug-in's key: only an answer of the known
-    // shapes ever reaches a frame.
-    if (!cu::usableProxAnswer(MessageText)) {
-        ctx.limitedLog().write(QStringLiteral("Prox-card plug-in answer ignored"),
-                               QStringLiteral("Prox-card plug-in answer ignored: ") +
-                                   printableForLog(MessageText, 40));
-        return;
-    }
-    prox_reply = MessageText;
     // The plug-in answers each text in turn, promptly: this answer is to the oldest text sent in
-    // the last few seconds, or to none known.
+    // the last few seconds, or to none known. It takes that text off the queue whether it is
+    // used or not, so the answers after it still pair with their own texts.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     while (!proxAsked.isEmpty() && now - proxAsked.first().second > 3000)
         proxAsked.removeFirst();
-    prox_reply_code = proxAsked.isEmpty() ? QString() : proxAsked.takeFirst().first;
+    const QString asked = proxAsked.isEmpty() ? QString() : proxAsked.takeFirst().first;
+    // Any program of this user can post under the plug-in's key: only an answer of the known
+    // shapes ever reaches a frame. Its text is never logged: it may carry a code's digits.
+    if (!cu::usableProxAnswer(MessageText)) {
+        ctx.limitedLog().write(QStringLiteral("Prox-card plug-in answer ignored"),
+                               QStringLiteral("Prox-card plug-in answer ignored: it is neither a "
+                                              "code field nor the five-digit text"));
+        return;
+    }
+    prox_reply = MessageText;
+    prox_reply_code = asked;
 }

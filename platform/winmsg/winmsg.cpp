@@ -36,7 +36,8 @@ namespace winmsg {
 namespace {
 
 // A handle is slot * 1024 + index: the slot names the serving socket, allocated from a counter
-// in the private folder, so handles stay unique across the user's processes.
+// beside the user's settings, so handles stay unique across the user's processes that share
+// them, whatever their runtime folders.
 constexpr int IndexBits = 10;
 constexpr quint32 MaxIndex = (1u << IndexBits) - 1;
 constexpr quint32 MaxSlot = (1u << (31 - IndexBits)) - 1;
@@ -197,11 +198,17 @@ bool State::allocateSlot()
     if (!ensurePrivateFolder(dir))
         return false;
     folder = dir;
-    QLockFile lock(dir + QStringLiteral("/slots.lock"));
+    // The counter lies beside the table of published handles, not in the private folder: two
+    // sessions of one user with different runtime folders share that table, and a handle
+    // counted twice would send one program's messages to another.
+    const QString store = registry::storeFolder();
+    if (!QDir().mkpath(store))
+        return false;
+    QLockFile lock(store + QStringLiteral("/Messaging.slots.lock"));
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(10000))
         return false;
-    QFile counter(dir + QStringLiteral("/slots.next"));
+    QFile counter(store + QStringLiteral("/Messaging.slots"));
     quint32 next = 1;
     if (counter.open(QIODevice::ReadOnly)) {
         bool ok = false;
@@ -231,10 +238,17 @@ bool State::allocateSlot()
         s->path = path;
         if (!listenOn(*s))
             continue;
+        // A slot the counter does not move past could be handed out again.
+        const QByteArray text = QByteArray::number(next);
+        if (!counter.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            counter.write(text) != text.size() || !counter.flush()) {
+            s->server->close();
+            QLocalServer::removeServer(path);
+            return false;
+        }
+        counter.close();
         served.push_back(std::move(s));
         watchListeners();
-        if (counter.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            counter.write(QByteArray::number(next));
         return true;
     }
     return false;

@@ -1,8 +1,8 @@
 #pragma once
 // Window messaging between the user's processes: receiving windows with 32-bit handles that are
-// unique across the user's processes, window procedures that can be replaced (subclassing),
-// set-text sends that block or give up after a time-out, "is this a window", the last error of
-// a send, and per-window timers.
+// unique across the user's processes that share one settings folder, window procedures that can be
+// replaced (subclassing), set-text sends that block or give up after a time-out, "is this a
+// window", the last error of a send, and per-window timers.
 //
 // A send to a window of the own process calls its procedure directly. Windows of other
 // processes are reached over a local socket: every process that owns windows serves them on a

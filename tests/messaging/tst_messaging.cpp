@@ -56,11 +56,17 @@ private slots:
         QCOMPARE(a->GetHandle(QStringLiteral("Pub")), a->controlHandle());
         QVERIFY(a->AppRunning(QStringLiteral("Pub")));
 
-        // Switching off and on again publishes nothing new and keeps the windows.
+        // Switching off and on again publishes nothing new and keeps the windows: a value
+        // written under the key meanwhile stays.
         const winmsg::HWND control = a->controlHandle();
         a->put_Listening(false);
+        registry::SaveSetting(QStringLiteral("AppMessage"), QStringLiteral("Handles"),
+                              QStringLiteral("Pub"), QStringLiteral("4242"));
         a->put_Listening(true);
         QCOMPARE(a->controlHandle(), control);
+        QCOMPARE(published(QStringLiteral("Pub")), QStringLiteral("4242"));
+        a->put_Listening(true);
+        QCOMPARE(published(QStringLiteral("Pub")), QStringLiteral("4242"));
 
         // Numbers that are no 32-bit handle read as 0.
         registry::SaveSetting(QStringLiteral("AppMessage"), QStringLiteral("Handles"),

@@ -1,6 +1,7 @@
 // Two real processes: this test and the fake plug-in exchange messages both ways, synchronously
-// and asynchronously; a stale handle after the plug-in ends; random bytes at its window and at
-// its socket do not break it.
+// and asynchronously; a stale handle after the plug-in ends; a plug-in of another session (its
+// own runtime folder, the same settings) is never mistaken for this process; random bytes at
+// its window and at its socket do not break it.
 #include "platform/winmsg/wire.h"
 #include "tests/messaging/messaging_fixture.h"
 #include "tests/support/postwick2.h"
@@ -17,6 +18,8 @@ class tst_messaging_processes : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_config;
+    // A runtime folder of its own, so this process counts its handles from a fresh folder.
+    QTemporaryDir m_runtime{QStringLiteral("/tmp/kw-msg-proc-XXXXXX")};
     RecordingSink m_sink;
     Messager *m_kw = nullptr;
 
@@ -44,7 +47,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_config.isValid());
+        QVERIFY(m_runtime.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         m_kw = new Messager(&m_sink);
         m_kw->listen(QStringLiteral("KW"));
     }
@@ -105,6 +110,45 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.received.size(), 2, 30000);
         QCOMPARE(m_sink.received.at(1).second, QStringLiteral("010101010101"));
         stop(plugin, kw, QStringLiteral("ProxSync"));
+    }
+
+    // Two sessions of one user: one settings folder, so one table of handles, and two runtime
+    // folders, so two messaging folders. The other session's handle is never one of this
+    // process's: texts for its plug-in are refused here, not delivered to this process.
+    void otherSessionSharesTheTable()
+    {
+        QTemporaryDir otherRuntime(QStringLiteral("/tmp/kw-msg-other-XXXXXX"));
+        QVERIFY(otherRuntime.isValid());
+        const QString record = m_config.filePath(QStringLiteral("other-session.txt"));
+        QProcess plugin;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+        env.insert(QStringLiteral("KW_PROXC_WATCH_PID"),
+                   QString::number(QCoreApplication::applicationPid()));
+        plugin.setProcessEnvironment(env);
+        auto end = qScopeGuard([&] {
+            plugin.kill();
+            plugin.waitForFinished(30000);
+        });
+        QVERIFY(startFakeProxPlugin(plugin, {"--key", "ProxOther", "--record", record}));
+        Messager &kw = *m_kw;
+        QTRY_VERIFY_WITH_TIMEOUT(plugin.state() != QProcess::Running ||
+                                     kw->GetHandle(QStringLiteral("ProxOther")) != 0,
+                                 30000);
+        QCOMPARE(plugin.state(), QProcess::Running);
+
+        const qint32 theirs = kw->GetHandle(QStringLiteral("ProxOther"));
+        QVERIFY(theirs != kw->controlHandle() && theirs != kw->windowHandle());
+        QCOMPARE(
+            kw->SendAppMessage(QStringLiteral("ProxOther"), QStringLiteral("123456"), ThreadSync),
+            SendErrorOther);
+        QCOMPARE(kw->SendAppMessage(QStringLiteral("ProxOther"), QStringLiteral("654321")),
+                 SendErrorOther);
+        QVERIFY(!kw->AppRunning(QStringLiteral("ProxOther")));
+        QTest::qWait(100); // an asynchronous text would be raised from a 1 ms timer
+        QCOMPARE(m_sink.received, (QList<QPair<QString, QString>>{}));
+        QVERIFY(!QFile::exists(record));
+        QCOMPARE(plugin.state(), QProcess::Running);
     }
 
     // A flood of idle local connections: only a bounded number stay open (the oldest idle ones

@@ -86,7 +86,8 @@ private slots:
         QCOMPARE(linesWith(lines, "]  Tavlin Entered Programming Mode"), 3);
         QCOMPARE(linesWith(lines, "]  Tavlin Exit from Programming Mode"), 2);
         QCOMPARE(linesWith(lines, "Unreadable panel reply"), 5);
-        QCOMPARE(linesWith(lines, "]  Prox-card plug-in answer ignored: not an answer "), 5);
+        QCOMPARE(linesWith(lines, "]  Prox-card plug-in answer ignored"), 5);
+        QCOMPARE(linesWith(lines, "not an answer"), 0); // an answer's text is never logged
         QVERIFY(lines.size() < 25);
     }
 };

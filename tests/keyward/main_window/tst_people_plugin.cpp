@@ -35,10 +35,12 @@ private slots:
         road.fill("Gil", "Park", "050", QString(), {1, 3});
 
         // Every change of the code box goes to the plug-in; wait until it listens and answers.
-        for (int k = 0; k < 60 && m.prox_reply.isEmpty(); ++k) {
+        for (int k = 0; k < 60; ++k) {
             m.user_code->setText(QString::number(100000 + k));
-            QTest::qWaitFor([&] { return !m.prox_reply.isEmpty(); }, 500);
+            if (QTest::qWaitFor([&] { return !m.prox_reply.isEmpty(); }, 500))
+                break;
         }
+        QVERIFY(!m.prox_reply.isEmpty());
         m.user_code->setText("12345");
         QTRY_COMPARE(m.prox_reply, QStringLiteral("Keypad Pin must be 5 Characters"));
 
@@ -124,18 +126,19 @@ private slots:
         Main &m = *road.main;
         emit m.add_button->Click();
         road.fill("Ida", "West", "052", QString(), {1});
-        const QString logged =
-            QStringLiteral("Prox-card plug-in answer ignored: 010203040506??09ld00100D6??");
-        auto logHas = [&] {
-            QFile log(road.folder.file("log.txt"));
-            return log.open(QIODevice::ReadOnly) &&
-                   QString::fromUtf8(log.readAll()).contains(logged);
+        auto log = [&] {
+            QFile file(road.folder.file("log.txt"));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         };
-        for (int k = 0; k < 60 && !logHas(); ++k) {
+        // Logged as not used, without the answer: it may carry a code's digits.
+        auto logHas = [&] { return log().contains("Prox-card plug-in answer ignored"); };
+        for (int k = 0; k < 60; ++k) {
             m.user_code->setText(QString::number(k));
-            QTest::qWaitFor(logHas, 500);
+            if (QTest::qWaitFor(logHas, 500))
+                break;
         }
         QVERIFY(logHas());
+        QVERIFY2(!log().contains("010203040506") && !log().contains("09ld"), qPrintable(log()));
         QCOMPARE(m.prox_reply, QString());
 
         m.user_code->setText("654321");
@@ -173,9 +176,10 @@ private slots:
                         seen << text + " -> " + m.prox_reply;
                 });
         AppMessenger sender;
-        for (int k = 0; k < 60 && seen.isEmpty(); ++k) {
+        for (int k = 0; k < 60; ++k) {
             sender.send("Other", "123456");
-            QTest::qWaitFor([&] { return !seen.isEmpty(); }, 500);
+            if (QTest::qWaitFor([&] { return !seen.isEmpty(); }, 500))
+                break;
         }
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.first(), QStringLiteral("010203040506 -> "));

@@ -5,13 +5,16 @@
 // (answer every code text with TEXT, as any program of the user could), --max-files N (a
 // file-handle limit, to run short of handles), --by-class-id (create the messaging object from the
 // registered Postwick2 library through the component layer, as Keyward does, in place of the
-// class linked in). Ends as well when the process named by KW_PROXC_WATCH_PID is gone.
+// class linked in), --stall MS (the text "stall" holds the plug-in's only thread for MS ms, so
+// nothing it is sent meanwhile is taken). Ends as well when the process named by
+// KW_PROXC_WATCH_PID is gone.
 #include "keyward/protocol/tavlin_checksum.h"
 #include "messaging/app_messager.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
 #include <cerrno>
@@ -26,12 +29,13 @@ class Answerer final : public Postwick2::__cAppMessager
 {
 public:
     Answerer(Postwick2::_cAppMessager *messager, QString to, bool sync, QString record,
-             std::optional<QString> fixed)
+             std::optional<QString> fixed, int stallMs)
         : m_messager(messager)
         , m_to(std::move(to))
         , m_sync(sync)
         , m_record(std::move(record))
         , m_fixed(std::move(fixed))
+        , m_stallMs(stallMs)
     {}
     component::HRESULT QueryInterface(const component::IID &iid, void **object) override
     {
@@ -56,6 +60,10 @@ public:
             QCoreApplication::exit(0);
             return;
         }
+        if (m_stallMs > 0 && MessageText == QLatin1String("stall")) {
+            QThread::msleep(ulong(m_stallMs));
+            return;
+        }
         static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
         const QString answer = m_fixed ? *m_fixed
                                : fiveDigits.match(MessageText).hasMatch()
@@ -71,6 +79,7 @@ private:
     bool m_sync;
     QString m_record;
     std::optional<QString> m_fixed;
+    int m_stallMs;
 };
 
 } // namespace
@@ -80,6 +89,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString key = QStringLiteral("ProxCode"), to = QStringLiteral("KW");
     bool sync = false, byClassId = false;
+    int stallMs = 0;
     QString record;
     std::optional<QString> fixed;
     const QStringList args = app.arguments();
@@ -100,6 +110,8 @@ int main(int argc, char **argv)
             ::setrlimit(RLIMIT_NOFILE, &limit);
         } else if (args[k] == QLatin1String("--answer") && k + 1 < args.size())
             fixed = args[++k];
+        else if (args[k] == QLatin1String("--stall") && k + 1 < args.size())
+            stallMs = args[++k].toInt();
     }
 
     const qint64 watched = qEnvironmentVariableIntValue("KW_PROXC_WATCH_PID");
@@ -121,7 +133,7 @@ int main(int argc, char **argv)
                                                            reinterpret_cast<void **>(&messager))) ||
              !messager)
         return 2;
-    Answerer answerer(messager, to, sync, record, fixed);
+    Answerer answerer(messager, to, sync, record, fixed, stallMs);
     component::Ptr<component::IConnectionPointContainer> container;
     component::Ptr<component::IConnectionPoint> point;
     quint32 cookie = 0;
