@@ -266,6 +266,8 @@ void showMessage(ProgramContext &ctx, const QString &title, const QString &text,
         m.Image1->setPixmap(m.Image5->pixmap());
         break;
     }
+    // Sized before it is placed, so it opens centred whatever its height.
+    m.fitText();
     if (modal) {
         m.exec();
     } else {
