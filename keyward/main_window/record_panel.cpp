@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -60,6 +61,37 @@ QLineEdit *textBox(QWidget *parent, const char *name, const QRect &geometry, int
     return box;
 }
 
+// While the search box shows its prompt, focus by mouse or keyboard selects the prompt, so what
+// is typed replaces it and is searched for alone.
+class PromptSelection : public QObject
+{
+public:
+    PromptSelection(QLineEdit *box, const QString &prompt)
+        : QObject(box)
+        , m_box(box)
+        , m_prompt(prompt)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched != m_box || m_box->text() != m_prompt)
+            return false;
+        // A click's press places the cursor after the focus came; its release selects again.
+        if (e->type() == QEvent::FocusIn ||
+            (e->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent *>(e)->button() == Qt::LeftButton))
+            m_box->selectAll();
+        return false;
+    }
+
+private:
+    QLineEdit *m_box;
+    QString m_prompt;
+};
+
 } // namespace
 
 void Main::buildPeopleArea()
@@ -72,6 +104,7 @@ void Main::buildPeopleArea()
         textBox(peopleFrame, "txtSearch", twipsRect(5880, 45, 2775, 315), people::ColumnLength);
     txtSearch->setFont(designFont(QStringLiteral("Arial")));
     txtSearch->setText(people::SearchPrompt);
+    new PromptSelection(txtSearch, people::SearchPrompt);
     Check1 = new QCheckBox(peopleFrame);
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setGeometry(twipsRect(8820, 90, 255, 255));

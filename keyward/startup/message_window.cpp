@@ -3,6 +3,7 @@
 #include "keyward/controls/twips.h"
 #include "keyward/startup/program_context.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -13,6 +14,12 @@
 namespace {
 
 constexpr int kPictureSize = 64;
+
+// The design: the window, the text, "OK", and where the holders wait out of sight.
+constexpr QSize DesignSize(421, 254);
+constexpr QRect DesignText = twipsRect(1320, 960, 4575, 1695);
+constexpr QRect DesignOk = twipsRect(4800, 2880, 1095, 375);
+constexpr int HolderTop = twips(4800);
 
 QPixmap canvas()
 {
@@ -146,10 +153,10 @@ message::message()
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Keyward..."));
-    setFixedSize(421, 254);
+    setFixedSize(DesignSize);
 
-    auto *background = new MessageBackground(this);
-    background->setGeometry(rect());
+    m_background = new MessageBackground(this);
+    m_background->setGeometry(rect());
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -170,7 +177,7 @@ message::message()
     mess->setWordWrap(true);
     mess->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     mess->setTextFormat(Qt::PlainText);
-    mess->setGeometry(twipsRect(1320, 960, 4575, 1695));
+    mess->setGeometry(DesignText);
 
     const QPixmap warning = warningPicture();
     Image1 = picture(this, "Image1", warning, twipsRect(240, 840, 840, 840));
@@ -182,7 +189,7 @@ message::message()
 
     ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
-    ok->setGeometry(twipsRect(4800, 2880, 1095, 375));
+    ok->setGeometry(DesignOk);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
 
@@ -195,6 +202,37 @@ message::message()
         Timer1->stop();
     });
     Timer1->start();
+}
+
+void message::fitText()
+{
+    mess->ensurePolished();
+    const QFontMetrics fm(mess->font());
+    const QRect wrapped = fm.boundingRect(QRect(0, 0, DesignText.width(), 1 << 20),
+                                          Qt::TextWordWrap | int(mess->alignment()), mess->text());
+    const int need = qMax(wrapped.height(), mess->heightForWidth(DesignText.width()));
+    const int grow = qMax(0, need - DesignText.height());
+    mess->setGeometry(DesignText.adjusted(0, 0, 0, grow));
+    ok->setGeometry(DesignOk.translated(0, grow));
+    setFixedSize(DesignSize.width(), DesignSize.height() + grow);
+    m_background->setGeometry(rect());
+    // The holders stay below whatever the window shows.
+    for (QLabel *holder : {Image2, Image3, Image4, Image5})
+        holder->move(holder->x(), HolderTop + grow);
+}
+
+bool message::event(QEvent *event)
+{
+    // A label whose text changes asks its parent to lay it out again.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fitText();
+    return QDialog::event(event);
+}
+
+void message::showEvent(QShowEvent *event)
+{
+    fitText();
+    QDialog::showEvent(event);
 }
 
 void message::done(int result)
@@ -228,6 +266,8 @@ void showMessage(ProgramContext &ctx, const QString &title, const QString &text,
         m.Image1->setPixmap(m.Image5->pixmap());
         break;
     }
+    // Sized before it is placed, so it opens centred whatever its height.
+    m.fitText();
     if (modal) {
         m.exec();
     } else {

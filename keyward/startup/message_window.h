@@ -27,11 +27,19 @@ public:
     bool isUnloaded() const { return m_unloaded; }
     void done(int result) override;
 
+    // Keeps the design width and grows the text, "OK" and the window in height until the whole
+    // text shows; a text that fits in the design leaves the design layout. Run when the window
+    // is shown and when its text changes while it is shown.
+    void fitText();
+
 protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     bool m_unloaded = false;
+    QWidget *m_background = nullptr;
 };
 
 enum class MessagePicture { Warning, Stop, Cross, Tick };

@@ -28,6 +28,21 @@ bool allDigits(const QString &text)
     return true;
 }
 
+// A TCP port the panel link can use.
+bool isPortNumber(const QString &text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    return !text.isEmpty() && allDigits(text) && ok && port >= 1 && port <= 65535;
+}
+
+// A master code the panel's frames can carry: one to six digits (or none yet, which the main
+// window warns about).
+bool isMasterCode(const QString &text)
+{
+    return text.size() <= 6 && allDigits(text);
+}
+
 } // namespace
 
 QString zeroFilledMasterCode(const QString &text)
@@ -133,6 +148,23 @@ void settings::load()
 
 void settings::okButtonClick()
 {
+    // Refused before anything is stored: the window stays open with what was typed.
+    const QString crlf2 = QStringLiteral("\r\n\r\n");
+    if (!port_number->text().isEmpty() && !isPortNumber(port_number->text())) {
+        showMessage(m_ctx, QStringLiteral("Error..."),
+                    QStringLiteral("The Tavlin Port Number must be a number from 1 to 65535.") +
+                        crlf2 +
+                        QStringLiteral("Please correct the port number and click OK again."),
+                    MessagePicture::Stop, true);
+        return;
+    }
+    if (!isMasterCode(master_code->text())) {
+        showMessage(m_ctx, QStringLiteral("Error..."),
+                    QStringLiteral("The Master Code must be made of 1 to 6 digits.") + crlf2 +
+                        QStringLiteral("Please correct the master code and click OK again."),
+                    MessagePicture::Stop, true);
+        return;
+    }
     const QString &password = m_ctx.databasePassword();
     auto table = [&](dao::Recordset (*open)(const dao::Database &)) {
         return open(dao::Workspace::first().OpenDatabase(m_databasePath, password));

@@ -1,9 +1,22 @@
 #include "tests/support/message_hand.h"
 
 #include "keyward/startup/program_context.h"
+#include "tests/support/layout_check.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+
+QStringList messageFaults(message &m)
+{
+    QStringList found = layout::faults(&m);
+    for (QWidget *w : {static_cast<QWidget *>(m.mess), static_cast<QWidget *>(m.ok)})
+        if (!m.rect().contains(w->geometry()))
+            found << QStringLiteral("message/%1 lies outside the window").arg(w->objectName());
+    if (m.mess->geometry().intersects(m.ok->geometry()))
+        found << QStringLiteral("message/mess lies under ok");
+    return found;
+}
 
 MessageHand::MessageHand(ProgramContext &ctx, std::function<void(message &)> onShown,
                          Answers answers)
@@ -24,7 +37,11 @@ void MessageHand::look()
     message &m = m_ctx.messageWindow();
     if (!m.isVisible())
         return;
-    shown.append({m.windowTitle(), m.mess->text(), m.isModal(), pictureOf(m)});
+    shown.append({m.windowTitle(), m.mess->text(), m.isModal(), pictureOf(m), messageFaults(m)});
+    if (!shown.last().unseen.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("The message \"%1\" does not show whole: %2")
+                                    .arg(m.windowTitle(), shown.last().unseen.join(u"; "))),
+                     __FILE__, __LINE__);
     if (m_answers == FirstOnly)
         m_poll.stop();
     if (m_onShown)

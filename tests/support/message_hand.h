@@ -1,7 +1,8 @@
 #pragma once
 // Answers the shared message window as a user would: "OK" on every message that shows while the
 // hand lives (or on the first one only), noting what each said. Every test that meets a message
-// uses this one hand, so a change in how the window is shown is met in one place.
+// uses this one hand, so a change in how the window is shown is met in one place. A message
+// whose text or "OK" a person would not see whole fails the running test.
 #include "keyward/startup/message_window.h"
 #include "tests/support/message_picture.h"
 
@@ -15,15 +16,20 @@
 
 class ProgramContext;
 
-// One shown message: its caption, its text, whether it held up its caller, and which holder's
-// picture it showed.
+// One shown message: its caption, its text, whether it held up its caller, which holder's
+// picture it showed, and what of it a person could not see.
 struct ShownMessage
 {
     QString title;
     QString text;
     bool modal = false;
     MessagePicture picture = MessagePicture::Warning;
+    QStringList unseen;
 };
+
+// What a person cannot see of the shown message window: its text cut, "OK" or the text outside
+// the window or under each other. Empty when everything shows.
+QStringList messageFaults(message &m);
 
 class MessageHand : public QObject
 {

@@ -104,6 +104,37 @@ private slots:
         }
     }
 
+    // The disabled look leaves the border strips as the state before it left them: shown and
+    // drawn after a hover, a press or a checked hover, hidden after the normal face.
+    void disabledLookLeavesTheStrips_data()
+    {
+        QTest::addColumn<int>("before");
+        for (int s = 0; s <= 3; ++s)
+            QTest::addRow("from state %d", s) << s;
+        QTest::addRow("hovered by the mouse") << -1;
+    }
+    void disabledLookLeavesTheStrips()
+    {
+        QFETCH(int, before);
+        if (before < 0) {
+            QTest::mouseMove(button, inside);
+            QTRY_COMPARE(button->State(), short(1));
+        } else {
+            button->setState(short(before));
+        }
+        const bool shown = before != 0;
+        button->setState(4);
+        QCOMPARE(button->State(), short(4));
+        for (const char *strip : {"picUp", "picBottom", "picLeft", "picRight"})
+            QVERIFY2(button->findChild<QWidget *>(strip)->isVisible() == shown, strip);
+        const QImage img = button->grab().toImage();
+        // The navy frame stays where the strips show; inside it, the normal face.
+        QCOMPARE(img.pixel(1, 10) & 0xFFFFFF, shown ? QRgb(0x000080) : faceRow(0, 10));
+        QCOMPARE(img.pixel(148, 10) & 0xFFFFFF, shown ? QRgb(0x000080) : faceRow(0, 10));
+        QCOMPARE(img.pixel(60, 1) & 0xFFFFFF, shown ? QRgb(0x000080) : faceRow(0, 1));
+        QCOMPARE(img.pixel(60, 10) & 0xFFFFFF, faceRow(4, 10));
+    }
+
     void heightIsAlways375Twips()
     {
         button->resize(220, 60);

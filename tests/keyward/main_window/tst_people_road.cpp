@@ -514,6 +514,58 @@ private slots:
         QCOMPARE(road.entries().size(), 5);
     }
 
+    // The prompt is no text to search for: focus selects it, so what is typed replaces it; set
+    // again (as a new site does), the next focus selects it again.
+    void typingOverThePrompt_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::addColumn<int>("x");
+        QTest::newRow("click in the prompt") << true << 30;
+        QTest::newRow("click after the prompt") << true << 170;
+        QTest::newRow("tab") << false << 0;
+    }
+    void typingOverThePrompt()
+    {
+        QFETCH(bool, byMouse);
+        QFETCH(int, x);
+        Road road;
+        addUser(road.site, "A", "Smith", "002");
+        addUser(road.site, "C", "Osmith", "004");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        m.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        // The control before the box in the tab order.
+        QWidget *before = m.txtSearch;
+        do
+            before = before->previousInFocusChain();
+        while (before != m.txtSearch && (!(before->focusPolicy() & Qt::TabFocus) ||
+                                         !before->isEnabled() || !before->isVisible()));
+        QVERIFY(before != m.txtSearch);
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(m.txtSearch->text(), QStringLiteral("<enter user here>"));
+            before->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), before);
+            if (byMouse)
+                QTest::mouseClick(m.txtSearch, Qt::LeftButton, {},
+                                  QPoint(x, m.txtSearch->height() / 2));
+            else
+                QTest::keyClick(before, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), m.txtSearch);
+            QTest::keyClicks(m.txtSearch, "smi");
+            QCOMPARE(m.txtSearch->text(), QStringLiteral("smi"));
+            QCOMPARE(road.entries(), QStringList{"A Smith (User 002)"});
+            QCOMPARE(m.txtSearch->palette().color(QPalette::Text), QColor(0x1F, 0x18, 0xA0));
+            m.txtSearch->setText(QStringLiteral("<enter user here>"));
+        }
+        // A click into a real search places the cursor as usual.
+        m.txtSearch->setText("Smi");
+        QTest::mouseClick(m.txtSearch, Qt::LeftButton, {}, QPoint(2, m.txtSearch->height() / 2));
+        QVERIFY(!m.txtSearch->hasSelectedText());
+        QVERIFY(hand.shown.isEmpty());
+    }
+
     void splitAndJoinedReplies()
     {
         Road road;

@@ -59,9 +59,19 @@ private slots:
             QVERIFY2(!l->text().contains(stored.right(12)), qPrintable(l->objectName()));
         QVERIFY(w.Label11->text().isEmpty());
 
-        auto seen = change(w, "quilt", "Fresh pw 7", "Fresh pw 7");
-        QTRY_COMPARE(seen->title(), "Successful...");
-        QCOMPARE(seen->text(), "Your password has been successfully changed.");
+        // The window has closed before the success is told, and the tick shows with it.
+        w.current_pass->setText("quilt");
+        w.new_pass1->setText("Fresh pw 7");
+        w.new_pass2->setText("Fresh pw 7");
+        bool openAtMessage = true;
+        MessageHand seen(*m_ctx, [&](message &) { openAtMessage = w.isVisible(); });
+        w.login->click();
+        QCOMPARE(seen.titles(), QStringList{"Successful..."});
+        QCOMPARE(seen.text(), "Your password has been successfully changed.");
+        QCOMPARE(int(seen.picture()), int(MessagePicture::Tick));
+        QVERIFY(seen.shown[0].modal);
+        QVERIFY(!openAtMessage);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(!w.isVisible());
 
         const QString now = firstPassword();

@@ -260,14 +260,40 @@ private slots:
         QCOMPARE(w.txtpass->text(), pass);
     }
 
+    // Enter (either key) in either box is a click of "Login": it logs in, or refuses as the
+    // button does.
+    void enterInEitherBoxLogsIn_data()
+    {
+        QTest::addColumn<bool>("inUserBox");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("return in the user box") << true << int(Qt::Key_Return) << "quilt";
+        QTest::newRow("enter in the user box") << true << int(Qt::Key_Enter) << "quilt";
+        QTest::newRow("return in the password box") << false << int(Qt::Key_Return) << "quilt";
+        QTest::newRow("enter in the password box") << false << int(Qt::Key_Enter) << "quilt";
+        QTest::newRow("refused from the user box") << true << int(Qt::Key_Return) << "wrong";
+    }
     void enterInEitherBoxLogsIn()
     {
+        QFETCH(bool, inUserBox);
+        QFETCH(int, key);
+        QFETCH(QString, password);
         Setup s;
         Form2 &w = s.open();
         QTRY_COMPARE(w.database->currentIndex(), 1);
-        typeLogin(w, "quilt", "quilt");
-        QTest::keyClick(w.txtpass, Qt::Key_Return);
-        QVERIFY(s.ctx->main);
+        w.show();
+        typeLogin(w, "quilt", password);
+        MessageHand hand(*s.ctx);
+        QTest::keyClick(inUserBox ? w.txtuser : w.txtpass, Qt::Key(key));
+        if (password == "quilt") {
+            QVERIFY(s.ctx->main);
+            QVERIFY(!w.isVisible());
+            QVERIFY(hand.shown.isEmpty());
+        } else {
+            QVERIFY(!s.ctx->main);
+            QCOMPARE(hand.titles(), QStringList{"Login Error..."});
+            QCOMPARE(w.txtuser->text(), QStringLiteral("quilt"));
+        }
     }
 
     void emptyListTextAsksForADatabase()

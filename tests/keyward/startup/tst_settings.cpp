@@ -1,6 +1,7 @@
 #include "keyward/startup/program_context.h"
 #include "keyward/startup/settings_window.h"
 #include "tests/keyward/startup/tst_logins_support.h"
+#include "tests/support/message_hand.h"
 #include "tests/support/program_folder.h"
 
 #include <QComboBox>
@@ -109,18 +110,12 @@ private slots:
                                     << "h"
                                     << "1"
                                     << "000123";
-        QTest::newRow("seven digits") << "h"
-                                      << "1"
-                                      << "1234567"
+        QTest::newRow("highest port") << "h"
+                                      << "65535"
+                                      << "000000"
                                       << "h"
-                                      << "1"
-                                      << "1234567";
-        QTest::newRow("not digits") << "h"
-                                    << "1"
-                                    << "12a"
-                                    << "h"
-                                    << "1"
-                                    << "12a";
+                                      << "65535"
+                                      << "000000";
     }
     void okStoresWithDefaultsAndZeroFill()
     {
@@ -142,6 +137,86 @@ private slots:
         QCOMPARE(stored("KW_master_codes", "date_format"), "YY/DD/MM");
         QCOMPARE(m_reconnects, 1);
         QVERIFY(!w->isVisible());
+    }
+
+    // What the panel link or its frames cannot use is refused through the message window:
+    // nothing is stored, the link is left as it is, and the window keeps what was typed.
+    void refusesWhatTheLinkCannotUse_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("text");
+        const QString port = "The Tavlin Port Number must be a number from 1 to 65535.\r\n\r\n"
+                             "Please correct the port number and click OK again.";
+        const QString code = "The Master Code must be made of 1 to 6 digits.\r\n\r\nPlease "
+                             "correct the master code and click OK again.";
+        QTest::newRow("port of letters") << "abc"
+                                         << "1234" << port;
+        QTest::newRow("port 0") << "0"
+                                << "1234" << port;
+        QTest::newRow("port 65536") << "65536"
+                                    << "1234" << port;
+        QTest::newRow("negative port") << "-1"
+                                       << "1234" << port;
+        QTest::newRow("port with a blank") << " 2101"
+                                           << "1234" << port;
+        QTest::newRow("port beyond any number") << "99999999999999999999"
+                                                << "1234" << port;
+        QTest::newRow("port refused first") << "x"
+                                            << "x" << port;
+        QTest::newRow("code with letters") << "3001"
+                                           << "12a" << code;
+        QTest::newRow("code of seven digits") << "3001"
+                                              << "1234567" << code;
+        QTest::newRow("code with a sign") << ""
+                                          << "-123" << code;
+        QTest::newRow("code with a blank") << "3001"
+                                           << "12 4" << code;
+    }
+    void refusesWhatTheLinkCannotUse()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, code);
+        QFETCH(QString, text);
+        auto w = open();
+        w->ip_address->setText("10.1.2.3");
+        w->port_number->setText(port);
+        w->master_code->setText(code);
+        w->date_format->setCurrentText("YY/MM/DD");
+        MessageHand hand(*m_ctx);
+        w->ok_button->click();
+        QCOMPARE(hand.titles(), QStringList{"Error..."});
+        QCOMPARE(hand.text(), text);
+        QCOMPARE(int(hand.picture()), int(MessagePicture::Stop));
+        QVERIFY(hand.shown[0].modal);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->port_number->text(), port);
+        QCOMPARE(w->master_code->text(), code);
+        QCOMPARE(m_reconnects, 0);
+        QCOMPARE(stored("KW_connection", "ip1"), "192.168.0.251");
+        QCOMPARE(stored("KW_connection", "port1"), "2101");
+        QCOMPARE(stored("KW_master_codes", "master1"), "583914");
+        QCOMPARE(stored("KW_master_codes", "date_format"), "DD/MM/YY");
+    }
+
+    // Every box holds at most what its column holds, so a row is stored whole.
+    void boxesHoldFiftyCharacters()
+    {
+        testsite::open(m_site).Execute("INSERT INTO KW_Future (Future1) VALUES ('old@x')");
+        auto w = open();
+        const QString sixty = QString("abcdefghij").repeated(6);
+        for (QLineEdit *box : {w->ip_address, w->port_number, w->master_code, w->email_address}) {
+            box->clear();
+            QTest::keyClicks(box, sixty);
+            QCOMPARE(box->text(), sixty.left(50));
+        }
+        w->port_number->setText("3001");
+        w->master_code->setText("4321");
+        MessageHand hand(*m_ctx);
+        w->ok_button->click();
+        QVERIFY(hand.shown.isEmpty());
+        QCOMPARE(stored("KW_connection", "ip1"), sixty.left(50));
+        QCOMPARE(stored("KW_Future", "Future1"), sixty.left(50));
     }
 
     void storedDateFormat_data()
