@@ -133,7 +133,12 @@ private slots:
                  (QStringList{"Default.mdb", "Keyed.mdb"}));
         auto &ws = dao::Workspace::first();
         ws.closeAll();
-        QCOMPARE(ws.OpenDatabase(made, "Our site 42").OpenRecordset("KW_logins").RecordCount(), 1);
+        int logins = -1;
+        try {
+            logins = ws.OpenDatabase(made, "Our site 42").OpenRecordset("KW_logins").RecordCount();
+        } catch (const dao::Error &) {
+        }
+        QCOMPARE(logins, 1);
         try {
             ws.OpenDatabase(made, templateDatabasePassword());
             QFAIL("the new file opens with the template's password");
