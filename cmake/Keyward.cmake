@@ -2,11 +2,15 @@
 # A static library of every .cpp/.h under <folder>, so adding a file needs no CMake edit.
 function(kw_library name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+  # The exclusions match paths inside the source tree ("/keyward/site/x.cpp"), so a checkout
+  # whose own folder has such a name keeps its files.
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
        ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
+  list(TRANSFORM srcs PREPEND "/")
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
+  list(TRANSFORM srcs PREPEND ${CMAKE_SOURCE_DIR})
   if(NOT srcs)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_LIBS})

@@ -82,3 +82,9 @@ void Main::event_Click(int index)
 {
     ::event_Click(eventLogHost(*this), index);
 }
+
+void Main::unloadEventLog()
+{
+    if (eventLog)
+        delete eventLog->log.data();
+}

@@ -300,11 +300,9 @@ void Main::load()
         database_path = ctx.path(QStringLiteral("databases/") + ctx.login->database->currentText());
     FillUserNumbers();
 
-    // A site file without the users table still gives a working window: the load goes on.
-    step([&] {
-        db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
-        rs = openUsers(UserSet::Everyone);
-    });
+    // A site file whose people cannot be read still gives a working window: the load says so
+    // and goes on.
+    openPeople();
 
     objApp = new AppMessenger(this, ctx.programFolder());
     connect(objApp, &AppMessenger::NewMessage, this, &Main::objApp_NewMessage);

@@ -62,6 +62,14 @@ public:
     // A login into another site file: the window works on that file and its panel wholly, with
     // an empty record panel and no selection.
     void openSiteFile(const QString &path);
+    // A login into the file the window works on: should another file have been moved in its
+    // place since it was opened (a restored copy, a sync tool), that file is opened and listed,
+    // and nothing read from the file that went is kept.
+    void followSiteFile();
+    // Before a save or a delete sends anything: the same, and false (after saying why) when the
+    // change must not go on: the file's people cannot be read, or the person being changed was
+    // read from a file that is no longer there.
+    bool siteFileReady();
 
     // How the program ends "at once" (Exit, closing, Check for Updates); tests replace it.
     std::function<void()> endProgram;
@@ -264,6 +272,13 @@ private:
     std::shared_ptr<ShowCodeWatch> showCodeWatch;
     std::optional<std::pair<QString, std::optional<QString>>> appliedRules;
 
+    // ---- The site file's people (site_file.cpp) ----
+    // Opens database_path as `db` and its people as `rs`, with neither handle left on the file
+    // before; says so and leaves `rs` Nothing when the people cannot be read.
+    bool openPeople();
+    // The selection and the record panel's work are let go, as after Cancel.
+    void dropSelection();
+
     // ---- The user list's sets (user_list.cpp) ----
     // Load step 7: tick "Show All".
     void tickShowAll();
@@ -347,6 +362,8 @@ private:
     void installEventLog();
     // An "LD" reply of the data-arrival handler goes to the download.
     void eventLogReply(const PanelReply &reply);
+    // Unloads the event-log window with its rows: they are another site file's events.
+    void unloadEventLog();
     friend EventLogHost &eventLogHost(Main &main);
 };
 

@@ -1,13 +1,16 @@
 // The site file the window works on. A site is one file and one panel: a login into another
 // file moves the whole window there, so nothing read from the first file or sent to the first
 // panel can act on the second.
+#include "keyward/base/log_file.h"
 #include "keyward/base/step.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
+#include "keyward/protocol/crlf.h"
 #include "keyward/protocol/reply_parser.h"
+#include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 
 #include <QCheckBox>
@@ -33,9 +36,8 @@ bool Main::sameSiteFile(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-void Main::openSiteFile(const QString &path)
+void Main::dropSelection()
 {
-    // The record panel and the selection of the first file.
     check_master_code->stop();
     peopleEmptyFields(*this);
     peopleEnableFields(*this, false);
@@ -44,11 +46,46 @@ void Main::openSiteFile(const QString &path)
     editing = false;
     selectedRowId = QVariant();
     selectedRowFile.clear();
+}
+
+bool Main::openPeople()
+{
+    db = dao::Database();
+    rs = dao::Recordset();
+    QString why;
+    try {
+        db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
+        rs = openUsers(UserSet::Everyone);
+        return true;
+    } catch (const dao::Error &e) {
+        why = e.description();
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    // Nothing listed from it, so nothing can be stored in it, nor through a set of another file.
+    rs = dao::Recordset();
+    WriteLog(ctx.programFolder(), QStringLiteral("The people of %1 cannot be read: %2")
+                                      .arg(QFileInfo(database_path).fileName(), why));
+    showMessage(ctx, QStringLiteral("Database Error..."),
+                QStringLiteral("The people of the site file '") +
+                    QFileInfo(database_path).fileName() + QStringLiteral("' cannot be read.") +
+                    CRLF + CRLF + QStringLiteral("Reason: ") + why + CRLF + CRLF +
+                    QStringLiteral("No one can be saved or deleted in this site file, and nothing "
+                                   "is sent to the Tavlin, until its people can be read."),
+                MessagePicture::Stop, true);
+    return false;
+}
+
+void Main::openSiteFile(const QString &path)
+{
+    // The record panel and the selection of the first file, its list and its event log.
+    dropSelection();
     lstdata->clear();
     Label31->setText(QString());
     user_numbers->clear();
     FillUserNumbers();
     form4->unload(); // its marks are the first file's numbers
+    unloadEventLog();
 
     // The first panel: its link, what it sent that is still being read, what it still owes.
     Winsock1->close();
@@ -70,10 +107,7 @@ void Main::openSiteFile(const QString &path)
     reconnect_countdown->setText(QStringLiteral("10"));
 
     database_path = path;
-    step([&] {
-        db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
-        rs = openUsers(UserSet::Everyone);
-    });
+    openPeople();
     Connect_to_tavlin();
 
     // The list as the load leaves it: the search prompt and "Show All" ticked.
@@ -84,4 +118,67 @@ void Main::openSiteFile(const QString &path)
     Check1->setChecked(true);
     Check1->blockSignals(tickBlocked);
     Check1_Click();
+}
+
+namespace {
+
+// Whether the window's handles still work on the file at its path.
+bool handlesCurrent(const dao::Database &db, const dao::Recordset &rs)
+{
+    return !db.isNothing() && !rs.isNothing() && !db.fileReplaced() && !rs.fileReplaced();
+}
+
+} // namespace
+
+void Main::followSiteFile()
+{
+    if (handlesCurrent(db, rs))
+        return;
+    // The person read from the file that went is none of this file's rows, whatever their ID.
+    if (!adding)
+        dropSelection();
+    const QString chosen = user_numbers->currentText();
+    lstdata->clear();
+    Label31->setText(QString());
+    user_numbers->clear();
+    FillUserNumbers();
+    setUserNumbersText(*user_numbers, chosen);
+    form4->unload();
+    if (openPeople())
+        Check1_Click(); // the listing asked for, search or "Show All", of this file
+}
+
+bool Main::siteFileReady()
+{
+    if (handlesCurrent(db, rs))
+        return true;
+    const bool listedBefore = !rs.isNothing();
+    const bool personRead = !adding && selectedRowId.isValid();
+    const QString number = user_numbers->currentText();
+    const QString who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') +
+                        txtLastName->text() + QStringLiteral("' (User ") + number +
+                        QLatin1Char(')');
+    followSiteFile();
+    if (rs.isNothing())
+        return false; // said by openPeople
+    if (!listedBefore)
+        return true; // the people can be read again, and nothing was read from another file
+    // Nothing goes into a file the user has not seen: the list shows it first.
+    const QString file = QFileInfo(database_path).fileName();
+    WriteLog(ctx.programFolder(),
+             QStringLiteral("%1 was replaced by another program; it was opened again and nothing "
+                            "was sent for User %2")
+                 .arg(file, number));
+    showMessage(ctx, QStringLiteral("Database Error..."),
+                QStringLiteral("The site file '") + file +
+                    QStringLiteral("' was replaced by another program since it was opened. It "
+                                   "has been opened again, and the list shows the people it "
+                                   "holds now.") +
+                    CRLF + CRLF + QStringLiteral("Nothing was sent to the Tavlin. ") +
+                    (personRead ? who + QStringLiteral(" was read from the file that was "
+                                                       "replaced: select the person again.")
+                                : QStringLiteral("What you entered is kept: check it and click "
+                                                 "'Save' again.")),
+                MessagePicture::Stop, true);
+    return false;
 }

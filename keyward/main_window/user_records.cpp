@@ -191,6 +191,8 @@ struct Main::SaveRun
 
 void Main::cmdsave_Click()
 {
+    if (!siteFileReady())
+        return;
     const auto refusal =
         people::saveCheck({txtLastName->text(), user_numbers->currentText(), user_code->text(),
                            master_code, Winsock1->isConnected(), prox_reply});
@@ -617,6 +619,8 @@ void Main::edit()
 
 void Main::delete_Click()
 {
+    if (!siteFileReady())
+        return;
     check_master_code->start(100);
     UserCodeHostOfMain host(*this);
     delete_users question(host, this);

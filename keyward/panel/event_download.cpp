@@ -66,6 +66,8 @@ void event_Click(EventLogHost &host, int index)
 {
     if (eventItemEntries(index) == 0 || host.download)
         return;
+    // Each download shows its own entries only: the rows a cancelled one left go.
+    delete host.log.data();
     // Loading the window sends the first request; its bar and stop number are set after.
     auto *w = new rec_events(host);
     host.download = w;

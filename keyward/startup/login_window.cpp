@@ -318,6 +318,8 @@ void Form2::login_Click()
     } else if (!m_main->isSiteFile(siteFile)) {
         // Another site file is another site: the main window moves to it wholly.
         m_main->openSiteFile(siteFile);
+    } else {
+        m_main->followSiteFile();
     }
     m_main->show();
     m_main->login_type = accountType;

@@ -91,8 +91,8 @@ void new_database::FileRes1()
 {
     const QString name = nameBox->text();
     // Never over a file that appeared since the check; a part-written file is removed.
-    if (!writeTemplateDatabase(
-            ctx.path(QStringLiteral("databases/") + name + QStringLiteral(".mdb")))) {
+    if (!writeNewSiteFile(ctx.path(QStringLiteral("databases/") + name + QStringLiteral(".mdb")),
+                          ctx.databasePassword())) {
         showMessage(ctx, QStringLiteral("Error..."),
                     QStringLiteral("The database file could not be written.") + CrLf + CrLf +
                         QStringLiteral("Please select another database name."),

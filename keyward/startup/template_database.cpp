@@ -1,5 +1,7 @@
 #include "keyward/startup/template_database.h"
 
+#include "platform/dao/dao.h"
+
 #include <QFile>
 
 QByteArray templateDatabase()
@@ -25,4 +27,34 @@ bool writeTemplateDatabase(const QString &path)
         return false;
     }
     return true;
+}
+
+QString templateDatabasePassword()
+{
+    return QStringLiteral(KW_DEFAULT_DATABASE_PASSWORD);
+}
+
+bool writeNewSiteFile(const QString &path, const QString &password)
+{
+    if (password == templateDatabasePassword())
+        return writeTemplateDatabase(path);
+    // Made under a name the login window does not list, keyed, then given its name.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part); // what an earlier attempt cut short may have left
+    if (!writeTemplateDatabase(part))
+        return false;
+    bool keyed = false;
+    try {
+        dao::Workspace::first()
+            .OpenDatabase(part, templateDatabasePassword())
+            .NewPassword(templateDatabasePassword(), password);
+        keyed = true;
+    } catch (const dao::Error &) {
+    }
+    // Never over a file that appeared meanwhile (the rename does not replace one).
+    if (keyed && QFile::rename(part, path))
+        return true;
+    QFile::remove(part);
+    QFile::remove(part + QStringLiteral("-journal"));
+    return false;
 }

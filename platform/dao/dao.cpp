@@ -47,8 +47,11 @@ constexpr int kBusyWaitMs = 5000;
 struct Connection
 {
     sqlite3 *db = nullptr;
+    // The file opened (its absolute name), what it was then, and the password it takes.
+    QByteArray file;
     dev_t dev = 0;
     ino_t ino = 0;
+    QString password;
     // Record-set queries prepared once, with what the set learns of its columns: the windows
     // open the same sets many times a second.
     struct Prepared
@@ -937,7 +940,9 @@ std::shared_ptr<Connection> connect(const QString &path, const QString &password
     auto conn = std::make_shared<Connection>();
     conn->dev = st.st_dev;
     conn->ino = st.st_ino;
+    conn->password = password;
     const QByteArray file = QFile::encodeName(path);
+    conn->file = file;
     // No SQLITE_OPEN_CREATE: a file that vanished since the stat must not be made anew.
     int rc = sqlite3_open_v2(file.constData(), &conn->db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
@@ -1029,6 +1034,56 @@ Database Workspace::OpenDatabase(const QString &path, const QString &password)
 void Workspace::closeAll()
 {
     openFiles().connections.clear();
+}
+
+void Database::NewPassword(const QString &oldPassword, const QString &newPassword) const
+{
+    if (!d)
+        fail(ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+    Connection &conn = *d->conn;
+    if (oldPassword != conn.password)
+        fail(NotValidPassword, QStringLiteral("Not a valid password."));
+    // An empty key would leave every site file openable without a password.
+    if (newPassword.isEmpty())
+        fail(EngineError, QStringLiteral("A site file cannot be left without a password."));
+    const QByteArray key = newPassword.toUtf8();
+    const int rc = sqlite3_rekey(conn.db, key.constData(), int(key.size()));
+    if (rc != SQLITE_OK)
+        engineFail(conn.db, rc);
+    conn.password = newPassword;
+    // The connection was kept under the old password: an open with it must now fail, and one
+    // with the new password must find the file as it is.
+    auto &connections = openFiles().connections;
+    for (auto it = connections.begin(); it != connections.end();) {
+        if (it.value() == d->conn)
+            it = connections.erase(it);
+        else
+            ++it;
+    }
+}
+
+namespace {
+
+bool replaced(const Connection &conn)
+{
+    struct stat st
+    {
+    };
+    if (::stat(conn.file.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    return st.st_dev != conn.dev || st.st_ino != conn.ino;
+}
+
+} // namespace
+
+bool Database::fileReplaced() const
+{
+    return d && replaced(*d->conn);
+}
+
+bool Recordset::fileReplaced() const
+{
+    return d && replaced(*d->conn);
 }
 
 // ---------------------------------------------------------------------------------------------

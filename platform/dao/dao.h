@@ -69,6 +69,15 @@ public:
     std::optional<QVariant> FirstValueNow(const QString &sql) const;
     // Runs a statement that returns no rows.
     void Execute(const QString &sql, const QVariantList &params = {}) const;
+    // Changes the file's password from `oldPassword` (3031 when the file was not opened with it)
+    // to `newPassword`, which every later open must give; the handle goes on working. The file
+    // is encrypted anew in place.
+    void NewPassword(const QString &oldPassword, const QString &newPassword) const;
+
+    // Whether the file at the path is no longer the file this handle opened: removed, or another
+    // file moved in its place (a restored copy, a sync tool). The handle still works on the file
+    // it opened, which nobody else sees any more.
+    bool fileReplaced() const;
 
     struct Impl;
     explicit Database(std::shared_ptr<Impl> impl)
@@ -113,6 +122,8 @@ public:
     // joins this set at its end as a row added through it would; CancelUpdate drops it. Fails
     // as AddNew does.
     Recordset AddNewFullRow();
+    // As Database::fileReplaced, for the file the set was opened on.
+    bool fileReplaced() const;
 
     struct Impl;
     explicit Recordset(std::shared_ptr<Impl> impl)

@@ -14,10 +14,13 @@
 #include "tests/keyward/main_window/tst_main_fixture.h"
 #include "tests/support/fake_panel.h"
 
+#include <cstdio>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
@@ -92,10 +95,17 @@ class PeopleSiteFile : public QObject
         std::unique_ptr<ProgramContext> ctx;
         Form2 *login = nullptr;
 
-        Sites()
+        // `more`: further template site files, on panel B with its master code and no one in
+        // them, that the login window lists too.
+        explicit Sites(const QStringList &more = {})
         {
             siteA = addSite(folder);
             siteB = addSite(folder, QStringLiteral("Second.mdb"));
+            for (const QString &name : more) {
+                const QString site = addSite(folder, name);
+                setConnection(site, QStringLiteral("127.0.0.1"), panelB.portText());
+                setMasterCode(site, QStringLiteral("222222"));
+            }
             setConnection(siteA, QStringLiteral("127.0.0.1"), panelA.portText());
             setConnection(siteB, QStringLiteral("127.0.0.1"), panelB.portText());
             setMasterCode(siteA, QStringLiteral("111111"));
@@ -119,7 +129,7 @@ class PeopleSiteFile : public QObject
         Main *main() const { return ctx->main; }
         bool logIn(const QString &file)
         {
-            if (!QTest::qWaitFor([&] { return login->database->currentIndex() == 1; }))
+            if (!QTest::qWaitFor([&] { return login->database->currentIndex() >= 1; }))
                 return false;
             login->database->setCurrentIndex(login->database->findText(file));
             login->txtuser->setText(QStringLiteral("quilt"));
@@ -145,6 +155,36 @@ class PeopleSiteFile : public QObject
                     return true;
                 }
             return false;
+        }
+        // Another real site file moved over the first one while it is open, as a restore or a
+        // sync tool does: on panel A with its master code, holding `people` ("first last number").
+        bool replaceSiteA(const QStringList &people)
+        {
+            const QString copy = folder.file(QStringLiteral("restored.part"));
+            QFile::remove(copy);
+            if (!writeTemplateDatabase(copy))
+                return false;
+            setConnection(copy, QStringLiteral("127.0.0.1"), panelA.portText());
+            setMasterCode(copy, QStringLiteral("111111"));
+            for (const QString &person : people) {
+                const QStringList f = person.split(QLatin1Char(' '));
+                addPerson(copy, f[0], f[1], f[2], QStringLiteral("5") + f[2]);
+            }
+            return ::rename(QFile::encodeName(copy).constData(),
+                            QFile::encodeName(siteA).constData()) == 0;
+        }
+        // Fills the record panel as New User does and clicks Save.
+        void saveNew(const QString &first, const QString &last, const QString &number,
+                     const QString &code)
+        {
+            Main &m = *main();
+            emit m.add_button->Click();
+            m.txtFirstName->setText(first);
+            m.txtLastName->setText(last);
+            m.user_numbers->setCurrentIndex(m.user_numbers->findText(number));
+            m.user_code->setText(code);
+            m.areaTicks[0]->setChecked(true);
+            emit m.cmdsave->Click();
         }
         static bool connectedTo(Main &m, FakePanel &panel)
         {
@@ -240,6 +280,178 @@ private slots:
         QCOMPARE(s.panelA.connectionCount(), connections);
         QVERIFY(m.Winsock1->isConnected());
         QCOMPARE(s.panelB.connectionCount(), 0);
+    }
+
+    // Another file moved over the open one: before a save or a delete sends anything, the file
+    // at the path is opened and listed, and nothing goes into the file that went. A person being
+    // added keeps what was typed; one read from the file that went must be picked again.
+    void aFileMovedOverTheOpenOneIsOpenedAnew()
+    {
+        Sites s;
+        QVERIFY(s.logIn("Default.mdb"));
+        Main &m = *s.main();
+        QVERIFY(Sites::connectedTo(m, s.panelA));
+        QCOMPARE(s.entries(), (QStringList{"Ann Ash (User 002)", "Bob Birch (User 003)"}));
+
+        QVERIFY(s.replaceSiteA({"Ann Ash 002", "Zed Zinc 007"}));
+        MessageHand hand(*s.ctx);
+        s.saveNew("Eve", "Elm", "006", "246800");
+        QCOMPARE(hand.titles(), QStringList{"Database Error..."});
+        QVERIFY2(hand.text().contains("was replaced by another program") &&
+                     hand.text().contains("Nothing was sent to the Tavlin."),
+                 qPrintable(hand.text()));
+        QCOMPARE(s.entries(), (QStringList{"Ann Ash (User 002)", "Zed Zinc (User 007)"}));
+        QVERIFY(!isItemEnabled(*m.user_numbers, 7));
+        QVERIFY(isItemEnabled(*m.user_numbers, 3)); // Bob's number is free in this file
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Elm"));
+        QCOMPARE(m.user_numbers->currentText(), QStringLiteral("006"));
+        QVERIFY(m.cmdsave->isEnabled());
+        QTest::qWait(100);
+        QCOMPARE(codeMessages(s.panelA), QStringList());
+
+        // Save again: into the file as it is now.
+        hand.shown.clear();
+        emit m.cmdsave->Click();
+        QTRY_COMPARE(peopleOf(s.siteA),
+                     (QStringList{"Ann Ash 002 5002", "Zed Zinc 007 5007", "Eve Elm 006 246800"}));
+        QVERIFY2(hand.shown.isEmpty(), qPrintable(hand.texts().join('\n')));
+        QTRY_COMPARE(s.entries(), (QStringList{"Ann Ash (User 002)", "Zed Zinc (User 007)",
+                                               "Eve Elm (User 006)"}));
+
+        // An edit and a delete of a person read from a file that then went: nothing is sent,
+        // nothing stored, and the person must be picked again.
+        for (const bool deleting : {false, true}) {
+            QVERIFY(s.pick("007"));
+            if (!deleting) {
+                emit m.cmdEdit->Click();
+                m.txtPhone->setText(QStringLiteral("555"));
+            }
+            QVERIFY(s.replaceSiteA({"Zed Zinc 007", "Ann Ash 002"})); // other IDs
+            s.panelA.clearRecords();
+            hand.shown.clear();
+            bool questionShown = false;
+            QTimer::singleShot(0, [&] {
+                if (auto *d = m.findChild<QDialog *>("delete_users"); d && d->isVisible()) {
+                    questionShown = true;
+                    d->findChild<QPushButton *>("yes")->click();
+                }
+            });
+            emit(deleting ? m.delete_ : m.cmdsave)->Click();
+            QVERIFY(!questionShown);
+            QCOMPARE(hand.titles(), QStringList{"Database Error..."});
+            QVERIFY(hand.text().contains("'Zed Zinc' (User 007) was read from the file that was "
+                                         "replaced: select the person again."));
+            QTest::qWait(100);
+            QCOMPARE(codeMessages(s.panelA), QStringList());
+            QCOMPARE(peopleOf(s.siteA), (QStringList{"Zed Zinc 007 5007", "Ann Ash 002 5002"}));
+            QCOMPARE(s.entries(), (QStringList{"Zed Zinc (User 007)", "Ann Ash (User 002)"}));
+            QVERIFY(!m.editing && !m.selectionId().isValid());
+            QCOMPARE(m.txtLastName->text(), QString());
+        }
+    }
+
+    // A login into the same file after another was moved over it lists the file that is there.
+    void aLoginAfterTheFileWasReplacedListsIt()
+    {
+        Sites s;
+        QVERIFY(s.logIn("Default.mdb"));
+        Main &m = *s.main();
+        QVERIFY(s.pick("003"));
+        s.logOut();
+        QVERIFY(s.replaceSiteA({"Zed Zinc 007"}));
+        MessageHand hand(*s.ctx);
+        QVERIFY(s.logIn("Default.mdb"));
+        QCOMPARE(s.entries(), QStringList{"Zed Zinc (User 007)"});
+        QCOMPARE(m.Label31->text(), QStringLiteral("1"));
+        QVERIFY(!m.selectionId().isValid());
+        QCOMPARE(m.txtLastName->text(), QString());
+        QVERIFY(hand.shown.isEmpty());
+        // The next person goes into that file.
+        QVERIFY(Sites::connectedTo(m, s.panelA));
+        s.saveNew("Eve", "Elm", "006", "246800");
+        QTRY_COMPARE(peopleOf(s.siteA), (QStringList{"Zed Zinc 007 5007", "Eve Elm 006 246800"}));
+        QVERIFY2(hand.shown.isEmpty(), qPrintable(hand.texts().join('\n')));
+    }
+
+    // A login into a file whose people cannot be read: nothing of the first file stays in the
+    // list, it is said, and a Save sends nothing and stores nothing anywhere.
+    void aFileWhosePeopleCannotBeReadIsSaidAndTakesNothing()
+    {
+        Sites s({"Broken.mdb"});
+        const QString broken = s.folder.file("databases/Broken.mdb");
+        open(broken).Execute(QStringLiteral("DROP TABLE KW_users"));
+        QVERIFY(s.logIn("Default.mdb"));
+        Main &m = *s.main();
+        QVERIFY(s.pick("003"));
+        s.logOut();
+
+        MessageHand hand(*s.ctx);
+        QVERIFY(s.logIn("Broken.mdb"));
+        QCOMPARE(hand.titles(), QStringList{"Database Error..."});
+        QVERIFY2(hand.text().startsWith("The people of the site file 'Broken.mdb' cannot be read."),
+                 qPrintable(hand.text()));
+        QCOMPARE(s.entries(), QStringList());
+        QCOMPARE(m.Label31->text(), QString());
+        QVERIFY(!m.selectionId().isValid());
+        QVERIFY(Sites::connectedTo(m, s.panelB));
+
+        hand.shown.clear();
+        s.saveNew("Eve", "Elm", "006", "246800");
+        QCOMPARE(hand.titles(), QStringList{"Database Error..."});
+        QTest::qWait(300);
+        QCOMPARE(codeMessages(s.panelB), QStringList());
+        QCOMPARE(peopleOf(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
+        QVERIFY(!m.status_line->text().contains("was changed"));
+        QCOMPARE(s.entries(), QStringList());
+    }
+
+    // A login into another file ends what the first panel left: its programming-mode banner,
+    // the number and the commands of a save it never answered, and its master code, which a
+    // file without one must not inherit.
+    void aLoginIntoAnotherFileKeepsNothingOfTheFirstPanel()
+    {
+        Sites s({"NoMaster.mdb"});
+        const QString noMaster = s.folder.file("databases/NoMaster.mdb");
+        open(noMaster).Execute(QStringLiteral("DELETE FROM KW_master_codes"));
+        QVERIFY(s.logIn("Default.mdb"));
+        Main &m = *s.main();
+        QVERIFY(Sites::connectedTo(m, s.panelA));
+        QCOMPARE(m.master_code, QStringLiteral("111111"));
+        s.panelA.send(frameReply(QStringLiteral("RP0100")));
+        QTRY_VERIFY(!m.programming_mode_banner->isHidden());
+        // A save whose two frames stay unanswered until the link is lost: its number pending.
+        s.panelA.silent = true;
+        QObject::connect(&s.panelA, &FakePanel::lineReceived, &s.panelA, [&] {
+            if (codeMessages(s.panelA).size() == 2)
+                s.panelA.closeClient();
+        });
+        MessageHand hand(*s.ctx);
+        s.saveNew("Eve", "Elm", "006", "246800");
+        QTRY_COMPARE(hand.titles(), QStringList{"Save Error..."});
+        QCOMPARE(codeMessages(s.panelA).size(), 2);
+        QCOMPARE(m.pending_user_number, QStringLiteral("006"));
+        s.logOut();
+
+        hand.shown.clear();
+        QVERIFY(s.logIn("NoMaster.mdb"));
+        QVERIFY(Sites::connectedTo(m, s.panelB));
+        QVERIFY(m.programming_mode_banner->isHidden());
+        QVERIFY(!m.status_line->isHidden());
+        QCOMPARE(m.pending_user_number, QString());
+        QCOMPARE(m.master_code, QString());
+        // The event log is offered: the banner of the first panel does not refuse it.
+        emit m.findChild<Pelk_Button *>("event_log")->Click();
+        QTRY_VERIFY(m.menu_event_log->isVisible());
+        m.menu_event_log->close();
+        // An answer of this panel is its own, not one to the first panel's save.
+        s.panelB.send(frameReply(QStringLiteral("CU009")));
+        QTRY_COMPARE(m.status_line->text(), QStringLiteral("User '009' was changed."));
+        QCOMPARE(m.pending_user_number, QString());
+        // No master code in this file: Save refuses, and nothing reaches this panel.
+        s.saveNew("Fay", "Fir", "008", "135790");
+        QCOMPARE(hand.titles(), QStringList{"Master Code Error..."});
+        QTest::qWait(100);
+        QCOMPARE(codeMessages(s.panelB), QStringList());
     }
 
     // A selection read in one file, and the window's database reopened on another (as the

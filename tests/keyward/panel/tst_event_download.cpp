@@ -3,6 +3,7 @@
 #include "keyward/protocol/reply_parser.h"
 #include "keyward/protocol/xml.h"
 #include "keyward/site/site_file.h"
+#include "keyward/startup/login_window.h"
 #include "tst_event_main.h"
 
 #include <QMenu>
@@ -197,14 +198,68 @@ private slots:
         QCOMPARE(road.rows(), 3);
         QVERIFY(!road.log()->isVisible()); // loaded, hidden, keeping its rows
 
-        // The next download appends its rows after them.
+        // The next download shows its own rows only, however many were cancelled before it.
+        road.panel.clearRecords();
+        road.whileModal([&] {
+            rec_events *w = road.download();
+            if (road.rows() < 3 || !w)
+                return false;
+            w->zbButtons_H1->click();
+            return true;
+        });
+        road.main->eventItems[1]->trigger();
+        QTRY_COMPARE(road.panel.messages(), requests(1, 4));
+        QCOMPARE(road.rows(), 3);
         road.panel.clearRecords();
         road.panel.answer = answering(entries, entries.size());
-        int rowsShown = -1;
-        road.closeLogWhenShown(
-            [&](show_log &log) { rowsShown = log.ListView1->topLevelItemCount(); });
+        road.main->event_date_format = "YY/DD/MM"; // as the Event Log button leaves it
+        QList<QStringList> shown;
+        road.closeLogWhenShown([&](show_log &log) {
+            for (int r = 0; r < log.ListView1->topLevelItemCount(); ++r)
+                shown << rowTexts(log.ListView1->topLevelItem(r));
+        });
         road.main->eventItems[0]->trigger();
-        QCOMPARE(rowsShown, 13);
+        QCOMPARE(shown.size(), 10);
+        for (int k = 0; k < 10; ++k)
+            QCOMPARE(shown[k], entries[k].row);
+    }
+
+    // The rows a cancelled download left are the site file's that was open then: a login into
+    // another file unloads them, and that file's download shows its own rows only.
+    void loginIntoAnotherFileUnloadsTheEventLog()
+    {
+        MainRoad road;
+        QVERIFY(road.templateSite("A.mdb"));
+        const QString first = road.site;
+        QVERIFY(road.templateSite("B.mdb"));
+        QVERIFY(writeEventsXml(road.ctx.path("databases/Events.xml"), {}));
+        const QList<Entry> entries = tenEntries();
+        road.panel.answer = answering(entries, 3);
+        Main *main = road.logIn();
+        QVERIFY(main);
+        QCOMPARE(main->database_path, first);
+        QVERIFY(road.panel.waitForClient());
+        QTRY_VERIFY(main->Winsock1->isConnected());
+        EventLogHost &host = eventLogHost(*main);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            if (host.download && host.log && host.log->ListView1->topLevelItemCount() == 3)
+                host.download->zbButtons_H1->click();
+        });
+        poll.start(20);
+        main->eventItems[1]->trigger();
+        poll.stop();
+        QVERIFY(host.log);
+        QCOMPARE(host.log->ListView1->topLevelItemCount(), 3);
+
+        main->logout->trigger();
+        Form2 &login = *road.ctx.login;
+        login.database->setCurrentIndex(login.database->findText("B.mdb"));
+        login.txtuser->setText("quilt");
+        login.txtpass->setText("quilt");
+        login.login_Click();
+        QCOMPARE(main->database_path, road.site);
+        QVERIFY(!host.log);
     }
 
     // The download window's close box ends the download as Cancel does; both windows of the

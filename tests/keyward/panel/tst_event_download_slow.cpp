@@ -69,6 +69,52 @@ private slots:
         QCOMPARE(QString::fromUtf8(log.readAll()).count("]  Event List Stopped - 1\r\n"), 1);
     }
 
+    // "All Events" from a panel that answers at once, then for a stretch only every 2 s (fewer
+    // entries between two watchdog ticks than one step of the bar's percentage): the watchdog
+    // sees each entry, so no request is sent twice and every entry is one row, in order, in the
+    // event-log window.
+    void allEventsThroughASlowStretch()
+    {
+        EventRoad road;
+        QVERIFY(road.start("DD/MM/YY", {}, {{"1146", "Zone Tamper"}}));
+        const auto slow = [](int k) { return k >= 300 && k < 308; };
+        road.panel.answer = [&](const QString &message) -> QByteArray {
+            const int k = requestedEntry(message);
+            if (k < 1 || k > 512)
+                return {};
+            const QByteArray reply = ldReply("1146", QString::number(k).rightJustified(3, u'0'),
+                                             "1", "12", "00", "01", "01", "14");
+            if (!slow(k))
+                return reply;
+            QTimer::singleShot(2000, &road.panel, [&road, reply] { road.panel.send(reply); });
+            return {};
+        };
+        QStringList extended;
+        road.whileModal(
+            [&] {
+                show_log *w = road.log();
+                if (!w || !w->isVisible())
+                    return false;
+                for (int r = 0; r < w->ListView1->topLevelItemCount(); ++r)
+                    extended << w->ListView1->topLevelItem(r)->text(3);
+                emit w->Pelk_Button2->Click();
+                return true;
+            },
+            90000);
+        road.main->eventItems[7]->trigger();
+
+        QStringList expected, requested;
+        for (int k = 1; k <= 512; ++k) {
+            expected << QStringLiteral("Zone %1").arg(k);
+            requested << QStringLiteral("ld%1").arg(k, 3, 10, QLatin1Char('0')) + "00";
+        }
+        QCOMPARE(road.panel.messages(), requested);
+        QCOMPARE(extended, expected);
+        QFile log(road.ctx.path("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(!QString::fromUtf8(log.readAll()).contains("Event List Stopped"));
+    }
+
     // The popup opened online, the link lost, "Events 1 - 10" chosen, the link back after the
     // reconnect countdown: the watchdog's request is answered, and its answers are taken, also
     // after an earlier download has ended.

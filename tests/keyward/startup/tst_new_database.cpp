@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 using namespace fixture;
@@ -21,8 +22,11 @@ class NewDatabase : public QObject
     struct Setup
     {
         TestProgramFolder folder;
+        // The site's own database password in keyward.ini, when one is given.
+        bool passwordSet = false;
         ProgramContext ctx{folder.path()};
-        Setup()
+        explicit Setup(const QString &password = {})
+            : passwordSet(setPassword(folder, password))
         {
             addSite(folder);
             ctx.login = new Form2(ctx);
@@ -53,6 +57,16 @@ class NewDatabase : public QObject
             ctx.login->login->click();
         }
     };
+
+    static bool setPassword(const TestProgramFolder &folder, const QString &password)
+    {
+        if (password.isEmpty())
+            return false;
+        QSettings ini(folder.file("keyward.ini"), QSettings::IniFormat);
+        ini.setValue("database/password", password);
+        ini.sync();
+        return ini.status() == QSettings::NoError;
+    }
 
     static QByteArray digest(const QString &path)
     {
@@ -96,6 +110,50 @@ private slots:
         s.ctx.login->txtpass->setText("quilt");
         s.ctx.login->login_Click();
         QVERIFY(s.ctx.main);
+        QCOMPARE(s.ctx.main->login_type, QString("Administrator"));
+    }
+
+    // With the site's own database password set, the new file is keyed with it: it opens
+    // with that password only, and the announced login works at once.
+    void newFileTakesTheSitePassword()
+    {
+        Setup s(QStringLiteral("Our site 42"));
+        QVERIFY(s.passwordSet);
+        QCOMPARE(s.ctx.databasePassword(), QString("Our site 42"));
+        MessageHand hand(s.ctx);
+        s.create([](new_database &w) {
+            w.nameBox->setText("Keyed");
+            w.login->click();
+        });
+        const QString made = s.folder.file("databases/Keyed.mdb");
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(hand.shown[0].title, QString("New Database..."));
+        QVERIFY(hand.shown[0].text.endsWith("Username: quilt\r\nPassword: quilt"));
+        QCOMPARE(QDir(s.folder.file("databases")).entryList(QDir::Files),
+                 (QStringList{"Default.mdb", "Keyed.mdb"}));
+        auto &ws = dao::Workspace::first();
+        ws.closeAll();
+        int logins = -1;
+        try {
+            logins = ws.OpenDatabase(made, "Our site 42").OpenRecordset("KW_logins").RecordCount();
+        } catch (const dao::Error &) {
+        }
+        QCOMPARE(logins, 1);
+        try {
+            ws.OpenDatabase(made, templateDatabasePassword());
+            QFAIL("the new file opens with the template's password");
+        } catch (const dao::Error &e) {
+            QCOMPARE(e.number(), int(dao::NotValidPassword));
+        }
+        ws.closeAll();
+
+        QCOMPARE(s.ctx.login->database->currentText(), QString("Keyed.mdb"));
+        s.ctx.login->txtuser->setText("quilt");
+        s.ctx.login->txtpass->setText("quilt");
+        s.ctx.login->login_Click();
+        QCOMPARE(hand.shown.size(), 1); // no "Invaild username or password."
+        QVERIFY(s.ctx.main);
+        QCOMPARE(s.ctx.main->database_path, made);
         QCOMPARE(s.ctx.main->login_type, QString("Administrator"));
     }
 

@@ -6,6 +6,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -528,6 +530,56 @@ private slots:
         QCOMPARE(errorOf([&] { fresh.OpenRecordset("SELECT * FROM marker", {}); }),
                  int(dao::TableNotFound));
         QCOMPARE(fresh.OpenRecordset("KW_users").RecordCount(), 6);
+    }
+
+    // A handle tells when its file is no longer the one at its path: another file renamed over
+    // it, or the file removed. Until then an edit through another program changes nothing.
+    void replacedFileIsTold()
+    {
+        dao::Database db = open();
+        dao::Recordset rs = db.OpenRecordset(QStringLiteral("KW_users"));
+        QVERIFY(!db.fileReplaced() && !rs.fileReplaced());
+        QVERIFY(!dao::Database().fileReplaced() && !dao::Recordset().fileReplaced());
+        {
+            OtherProgram other(m_site);
+            QCOMPARE(other.exec("DELETE FROM KW_users WHERE ID = 1"), SQLITE_OK);
+        }
+        QVERIFY(!db.fileReplaced() && !rs.fileReplaced());
+
+        const QString copy = m_dir.filePath("restored.mdb");
+        QFile::remove(copy);
+        makeSite(copy, kPassword);
+        QVERIFY(::rename(QFile::encodeName(copy).constData(),
+                         QFile::encodeName(m_site).constData()) == 0);
+        QVERIFY(db.fileReplaced() && rs.fileReplaced());
+        dao::Database again = open();
+        QVERIFY(!again.fileReplaced());
+        QCOMPARE(countRows(again, "KW_users"), 6);
+        QVERIFY(QFile::remove(m_site));
+        QVERIFY(again.fileReplaced());
+    }
+
+    // A new password: the file opens with it only, at once and after the program's next start;
+    // the old one is refused, and a wrong old password or an empty new one changes nothing.
+    void newPassword()
+    {
+        auto &ws = dao::Workspace::first();
+        dao::Database db = open();
+        QCOMPARE(errorOf([&] { db.NewPassword(QStringLiteral("wrong"), QStringLiteral("x")); }),
+                 int(dao::NotValidPassword));
+        QVERIFY(errorOf([&] { db.NewPassword(kPassword, QString()); }) != 0);
+        QCOMPARE(countRows(open(), "KW_users"), 6);
+
+        db.NewPassword(kPassword, QStringLiteral("Site 2nd pw"));
+        QCOMPARE(countRows(db, "KW_users"), 6); // the handle goes on
+        QCOMPARE(errorOf([&] { ws.OpenDatabase(m_site, kPassword); }), int(dao::NotValidPassword));
+        QCOMPARE(countRows(ws.OpenDatabase(m_site, QStringLiteral("Site 2nd pw")), "KW_users"), 6);
+        db = dao::Database();
+        ws.closeAll();
+        QCOMPARE(errorOf([&] { ws.OpenDatabase(m_site, kPassword); }), int(dao::NotValidPassword));
+        dao::Database later = ws.OpenDatabase(m_site, QStringLiteral("Site 2nd pw"));
+        QCOMPARE(later.OpenRecordset(QStringLiteral("KW_users")).Text("last_name"),
+                 QStringLiteral("Smith"));
     }
 
     // A set opened again and again keeps its statement and its field names; a column added to
