@@ -245,6 +245,8 @@ void Form6::lstdataClick()
         type_box->setCurrentIndex(1);
     else if (type == QLatin1String("User"))
         type_box->setCurrentIndex(2);
+    else
+        type_box->setCurrentIndex(-1); // no type it has: a Save asks for one, never keeps another's
 }
 
 void Form6::addButtonClick()

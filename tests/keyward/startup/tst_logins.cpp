@@ -536,6 +536,27 @@ private slots:
         QCOMPARE(logins().size(), 6);
     }
 
+    // A hand-edited type is none of the box's: the box shows no type rather than the one of
+    // the login selected before, and Save asks for one.
+    void unknownTypeShowsNoTypeToSave()
+    {
+        testsite::open(m_site).Execute(
+            "INSERT INTO KW_logins (username, password, type) VALUES (?, ?, ?)",
+            {"hand", dao::hashPassword("h"), "user"});
+        auto w = open();
+        add(*w, "anna", "p", "Administrator");
+        QCOMPARE(entries(*w).value(1), "hand (user)");
+        select(*w, 2);
+        QCOMPARE(w->type_box->currentText(), "Administrator");
+        select(*w, 1);
+        QCOMPARE(w->txtuser->text(), "hand");
+        QCOMPARE(w->type_box->currentIndex(), -1);
+        w->txtpass->setText("new pw");
+        auto seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->text(), "You forgot to select the account type for this user");
+        QCOMPARE(logins(), (QStringList{"quilt|", "hand|user", "anna|Administrator"}));
+    }
+
     void rowsWithoutTypeListAsAdministrator()
     {
         dao::Database db = testsite::open(m_site);
