@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
@@ -76,6 +77,30 @@ QFrame *page(QWidget *parent, const char *name)
     f->setGeometry(twipsRect(300, 1080, 6375, 3495));
     f->hide();
     return f;
+}
+
+// The picture behind a page's texts, at the page's top left: a pale wash that ends in a line
+// above the buttons, and the theme's picture of what the page is about in its top right corner.
+void background(QFrame *page, const char *icon)
+{
+    const QRect area = twipsRect(0, 0, 6390, 2880);
+    QPixmap picture(area.size());
+    QPainter p(&picture);
+    QLinearGradient wash(0, 0, 0, area.height());
+    wash.setColorAt(0, Qt::white);
+    wash.setColorAt(1, QColor(0xE6, 0xEC, 0xF4));
+    p.fillRect(area, wash);
+    p.setPen(QColor(0xC4, 0xCF, 0xDD));
+    p.drawLine(0, area.height() - 1, area.width() - 1, area.height() - 1);
+    // In the top right corner, clear of the heading and of the texts below it.
+    p.drawPixmap(area.width() - 8 - 32 - 10, 12, themeIcon(QString::fromLatin1(icon), 32));
+    p.end();
+
+    auto *l = new QLabel(page);
+    l->setObjectName("background");
+    l->setGeometry(area);
+    l->setPixmap(picture);
+    l->lower();
 }
 
 // The part of a text that the word-wrapped label shows whole, ending in "..." when cut: a long
@@ -253,9 +278,19 @@ Form1::Form1(const QString &folder, const UpdateSettings &settings, QWidget *par
     for (QPushButton *cancel : {zbButtons_H1, zbButtons_H4, zbButtons_H5})
         connect(cancel, &QPushButton::clicked, this, &Form1::finishOnly);
 
+    const std::pair<QFrame *, const char *> pictures[] = {{Frame2, "view-refresh"},
+                                                          {Frame3, "dialog-information"},
+                                                          {Frame4, "software-update-available"},
+                                                          {Frame5, "go-down"},
+                                                          {Frame6, "system-software-update"}};
+    for (const auto &[shownOn, icon] : pictures)
+        background(shownOn, icon);
+
     // Start.
+    // The later of the built-in version and the record of the last install: a record left by
+    // an older updater never lowers what is installed.
     const QString recorded = recordedVersion();
-    if (!recorded.isEmpty())
+    if (!recorded.isEmpty() && versionIsOlder(Label10->text(), recorded))
         Label10->setText(recorded);
     Label8->setText(Label10->text());
     deleteIfExists("settings.xml");

@@ -21,8 +21,9 @@ public:
 
     QString folder() const { return m_folder; }
 
-    // The record beside the program of the signed version last installed; an offer must be
-    // newer than it. Without it the built-in version counts.
+    // The record beside the program of the signed version last installed. An offer must be
+    // newer than the later of it and the built-in version; without a readable record the
+    // built-in version counts.
     static constexpr const char *kInstalledRecord = "installed_version.txt";
 
 signals:

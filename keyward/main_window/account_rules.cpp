@@ -31,17 +31,12 @@
 
 AccountRights accountRights(const QString &loginType, const std::optional<QString> &showCode1)
 {
-    if (loginType == QLatin1String("User"))
-        return {false, false, true};
+    if (loginType == QLatin1String("Administrator"))
+        return {true, true, showCode1 != QStringLiteral("1")};
     if (loginType == QLatin1String("Supervisor"))
         return {true, false, true};
-    AccountRights rights;
-    if (loginType == QLatin1String("Administrator")) {
-        rights.settings = true;
-        rights.manageUsers = true;
-    }
-    rights.codesMasked = showCode1 != QStringLiteral("1");
-    return rights;
+    // "User", and any text the program does not know (a hand-edited file): the least rights.
+    return {false, false, true};
 }
 
 namespace {
@@ -211,10 +206,8 @@ void Main::user_codes_Timer()
         return;
     appliedRules.emplace(login_type, showCode1);
     const AccountRights rights = accountRights(login_type, showCode1);
-    if (rights.settings)
-        settings1->setEnabled(*rights.settings);
-    if (rights.manageUsers)
-        user_logins->setEnabled(*rights.manageUsers);
+    settings1->setEnabled(rights.settings);
+    user_logins->setEnabled(rights.manageUsers);
     // Only how the code is drawn changes, never its text.
     const auto look = rights.codesMasked ? QLineEdit::Password : QLineEdit::Normal;
     if (user_code && user_code->echoMode() != look)

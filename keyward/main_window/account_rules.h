@@ -12,13 +12,15 @@ class QSocketNotifier;
 
 struct AccountRights
 {
-    std::optional<bool> settings;    // the "Settings" item; nullopt leaves it as it is
-    std::optional<bool> manageUsers; // the "Manage Users" item; nullopt leaves it as it is
+    bool settings = false;    // the "Settings" item
+    bool manageUsers = false; // the "Manage Users" item
     bool codesMasked = true;
 };
 
-// `loginType` compares exactly; `showCode1` is the site's show_code1, nullopt when it could
-// not be read. Only "1" shows codes, and never to a Supervisor or a User.
+// `loginType` compares exactly: "Administrator", "Supervisor" and "User" have their rights, any
+// other text has a User's (the login has already made a row's empty type "Administrator").
+// `showCode1` is the site's show_code1, nullopt when it could not be read; only "1" shows codes,
+// and only to an Administrator.
 AccountRights accountRights(const QString &loginType, const std::optional<QString> &showCode1);
 
 // The site's show_code1 as the 100 ms tick needs it. Where the kernel tells of each change to

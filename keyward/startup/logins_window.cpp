@@ -26,15 +26,6 @@ const QStringList AccountTypes = {QStringLiteral("Administrator"), QStringLitera
 // hash and is never put in a window.
 const QString StoredPasswordStandIn = QStringLiteral("********");
 
-QString withoutTypeWords(QString entry)
-{
-    for (const QString &word : AccountTypes)
-        entry.remove(word);
-    entry.remove(QLatin1Char('('));
-    entry.remove(QLatin1Char(')'));
-    return entry;
-}
-
 } // namespace
 
 bool isDefaultLogin(const QString &username)
@@ -46,11 +37,6 @@ QString loginEntry(const QString &username, const QString &type)
 {
     const QString shown = type.isEmpty() ? QStringLiteral("Administrator") : type;
     return username + QStringLiteral(" (") + shown + QStringLiteral(")");
-}
-
-QString deleteLoginName(const QString &entry)
-{
-    return withoutTypeWords(entry).remove(QLatin1Char(' '));
 }
 
 Form6::Form6(ProgramContext &ctx, const QString &siteFile, QWidget *parent)
@@ -259,6 +245,8 @@ void Form6::lstdataClick()
         type_box->setCurrentIndex(1);
     else if (type == QLatin1String("User"))
         type_box->setCurrentIndex(2);
+    else
+        type_box->setCurrentIndex(-1); // no type it has: a Save asks for one, never keeps another's
 }
 
 void Form6::addButtonClick()
@@ -377,9 +365,10 @@ void Form6::okButtonClick()
 
 void Form6::ConfirmDeleteUser()
 {
-    const QList<QListWidgetItem *> selected = lstdata->selectedItems();
-    const QString name = deleteLoginName(selected.isEmpty() ? QString() : selected.first()->text());
-    if (isDefaultLogin(name) || (!selected.isEmpty() && isDefaultLogin(m_selectedName))) {
+    // The selected login as stored decides, by the rule that Add and rename use: the entry's
+    // text, with its type word and brackets, is no name to judge it by.
+    const QString name = lstdata->selectedItems().isEmpty() ? QString() : m_selectedName;
+    if (isDefaultLogin(name)) {
         showError(
             QStringLiteral("This user account cannot be deleted as it's the main user account "
                            "for the Keyward software"));
@@ -391,7 +380,8 @@ void Form6::ConfirmDeleteUser()
     }
     Form7 confirm(*this);
     confirm.setWindowTitle(QStringLiteral("Delete User..."));
-    confirm.mess->setText(QStringLiteral("Are you sure you want to delete the user '") + name +
+    confirm.mess->setText(QStringLiteral("Are you sure you want to delete the user '") +
+                          QString(name).remove(QLatin1Char(' ')) +
                           QStringLiteral("' from the Keyward software?"));
     confirm.exec();
 }

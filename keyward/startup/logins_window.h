@@ -16,15 +16,14 @@ class QListWidget;
 class QPushButton;
 class ProgramContext;
 
-// The default login of every new site file; it cannot be edited or deleted here, whatever the
-// letter case of its stored name.
+// The default login of every new site file; it cannot be edited or deleted here. Two names are
+// the same name when they are equal ignoring case (every letter, not ASCII only), and nothing
+// else: Add, rename and delete all judge a name by this one rule.
 inline const QString DefaultLoginName = QStringLiteral("quilt");
 bool isDefaultLogin(const QString &username);
 
 // The list's text for a login: "name (type)", an empty type showing as Administrator.
 QString loginEntry(const QString &username, const QString &type);
-// The name the delete button asks about: the entry without the type words, brackets and blanks.
-QString deleteLoginName(const QString &entry);
 
 class Form6 : public QDialog
 {

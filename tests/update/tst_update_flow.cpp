@@ -1,14 +1,17 @@
 #include "update_site.h"
 
 #include "keyward/controls/uc_progress_bar.h"
+#include "update/dl.h"
 
 #include <QFrame>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTcpServer>
+#include <QTimer>
 
 using namespace update_site;
 
@@ -302,6 +305,55 @@ private slots:
         }
     }
 
+    // The installed version is the later of the built-in one (0008) and the record: a stale
+    // record, or one that cannot be read, never lets an older signed release in.
+    void installedVersionIsTheLaterOfBuiltInAndRecord_data()
+    {
+        QTest::addColumn<QByteArray>("record"); // "dir": a folder in the record's place
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<bool>("isOffered");
+        QTest::newRow("stale record, older release")
+            << QByteArray("2.0.1 - 0006\n") << "0007" << false;
+        QTest::newRow("stale record, newer release")
+            << QByteArray("2.0.1 - 0006\n") << "0009" << true;
+        QTest::newRow("blank record") << QByteArray(" \n\n") << "0007" << false;
+        QTest::newRow("unreadable record") << QByteArray("dir") << "0007" << false;
+        QTest::newRow("no record") << QByteArray() << "0007" << false;
+    }
+    void installedVersionIsTheLaterOfBuiltInAndRecord()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, offered);
+        QFETCH(bool, isOffered);
+        Site site;
+        site.writeSettings(site.server->url());
+        const QByteArray release = script("release " + offered.toLatin1(), 1000);
+        site.serveSettings(
+            "2.0.1", offered, "You have the latest version.",
+            site.serveProgram(release, release, "/Keyward-new", "publisher.pem", "2.0.1", offered));
+        const QString recordPath = site.program.filePath(Form1::kInstalledRecord);
+        if (record == "dir")
+            QVERIFY(QDir().mkdir(recordPath));
+        else if (!record.isEmpty())
+            QVERIFY(writeFile(recordPath, record));
+
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        form.show();
+        QCOMPARE(child<QLabel>(form, "Label8")->text(), QString("2.0.1 - 0008"));
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame3") || onPage(form, "Frame4"), 20000);
+        QCOMPARE(onPage(form, "Frame4"), isOffered);
+        if (isOffered) {
+            child<QPushButton>(form, "zbButtons_H3")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame6"), 20000);
+            QCOMPARE(readFile(site.program.filePath("Keyward")), release);
+            QCOMPARE(readFile(recordPath), "2.0.1 - " + offered.toLatin1() + "\n");
+        } else {
+            QCOMPARE(child<QLabel>(form, "Label4")->text(),
+                     QString("You have the latest version."));
+            QCOMPARE(readFile(site.program.filePath("Keyward")), site.oldProgram);
+        }
+    }
+
     // settings.xml has a limit of its own; a long message is cut to what its label shows.
     void largeSettingsFiles_data()
     {
@@ -368,6 +420,45 @@ private slots:
         QCOMPARE(shown->textFormat(), Qt::PlainText);
     }
 
+    // The download page's figures for known byte counts at known moments: the progress of the
+    // download, the snapshot each second (Timer3), the difference (Timer4) and its text as the
+    // speed (Timer5).
+    void downloadFiguresAndSpeed_data()
+    {
+        QTest::addColumn<qint64>("atSnapshot");
+        QTest::addColumn<qint64>("aSecondLater");
+        QTest::addColumn<QString>("speed");
+        QTest::newRow("1536 bytes a second") << qint64(1000) << qint64(2536) << "1.50 kb/s";
+        QTest::newRow("512 bytes a second") << qint64(0) << qint64(512) << "512 Bytes /s";
+        QTest::newRow("nothing gained") << qint64(5000) << qint64(5000) << "0 Bytes /s";
+        QTest::newRow("1 MiB a second") << qint64(2097152) << qint64(3145728) << "1.00 mb/s";
+    }
+    void downloadFiguresAndSpeed()
+    {
+        QFETCH(qint64, atSnapshot);
+        QFETCH(qint64, aSecondLater);
+        QFETCH(QString, speed);
+        Site site;
+        site.writeSettings(site.server->url());
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        auto *dl2 = child<DL>(form, "DL2");
+        QVERIFY(dl2);
+        const auto tick = [&](const char *timer) {
+            return QMetaObject::invokeMethod(child<QTimer>(form, timer), "timeout");
+        };
+        const QString point = QLocale::system().decimalPoint();
+
+        emit dl2->Progress(1536, 3145728, "Id");
+        QCOMPARE(child<QLabel>(form, "downloaded_data_value")->text(),
+                 QString("1.50 KB of 3.00 MB").replace(".", point));
+        emit dl2->Progress(atSnapshot, 3145728, "Id");
+        QVERIFY(tick("Timer3"));
+        emit dl2->Progress(aSecondLater, 3145728, "Id");
+        QVERIFY(tick("Timer4"));
+        QVERIFY(tick("Timer5"));
+        QCOMPARE(child<QLabel>(form, "Label15")->text(), speed.replace(".", point));
+    }
+
     // In the windows' fonts, every text of every page fits its label, with the widest figures,
     // and no text runs into another text, the progress bar or a button.
     void pagesTextsFitAndDoNotOverlap()
@@ -407,6 +498,51 @@ private slots:
                     QVERIFY2(!boxes[i].second.intersects(boxes[j].second),
                              qPrintable(boxes[i].first + " / " + boxes[j].first));
         }
+    }
+
+    // Each page has its picture, 6390 x 2880 twips at its top left, behind everything else on
+    // it; the picture's own drawing (all that is not the plain wash) lies clear of every text.
+    void pagesHaveTheirPictureBehindTheTexts()
+    {
+        Site site;
+        site.writeSettings(site.server->url());
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        child<QLabel>(form, "Label9")->setText("2.0.1 - 0009");
+        child<QLabel>(form, "downloaded_data_value")->setText("1023.99 MB of 1023.99 MB");
+        child<QLabel>(form, "Label15")->setText("1023.99 kb/s");
+        child<QLabel>(form, "Label4")
+            ->setText(QString("No updates are available at this time. ").repeated(3));
+        for (const char *name : {"Frame2", "Frame3", "Frame4", "Frame5", "Frame6"}) {
+            auto *page = child<QFrame>(form, name);
+            auto *picture = page->findChild<QLabel *>("background", Qt::FindDirectChildrenOnly);
+            QVERIFY2(picture, name);
+            QCOMPARE(picture->geometry(), QRect(0, 0, 6390 / 15, 2880 / 15));
+            QVERIFY(picture->isVisibleTo(page));
+            QCOMPARE(page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).value(0), picture);
+            const QImage image = picture->pixmap().toImage();
+            QCOMPARE(image.size(), picture->size());
+
+            // The wash is the same across each row; what differs is the drawing.
+            QRect drawn;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != image.pixel(0, y))
+                        drawn |= QRect(x, y, 1, 1);
+            QVERIFY2(drawn.width() >= 16 && drawn.height() >= 16, name);
+            for (QLabel *l : page->findChildren<QLabel *>()) {
+                if (l == picture || l->text().isEmpty() || !l->isVisibleTo(page))
+                    continue;
+                const QRect inPage(l->mapTo(page, QPoint(0, 0)), l->size());
+                const QRect text = l->fontMetrics().boundingRect(
+                    inPage, int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0),
+                    l->text());
+                QVERIFY2(!text.intersects(drawn),
+                         qPrintable(QString(name) + "/" + l->objectName()));
+            }
+        }
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.grab().save(QDir(KW_ARTEFACT_DIR).filePath("update_checking.png"));
     }
 
     void titleLabelSaysWhetherSettingsXmlExists()

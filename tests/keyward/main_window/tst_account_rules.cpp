@@ -42,7 +42,7 @@ struct OtherConnection
     int opened = SQLITE_ERROR;
 };
 
-using Rights = std::tuple<std::optional<bool>, std::optional<bool>, bool>;
+using Rights = std::tuple<bool, bool, bool>;
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(Rights)
 Q_DECLARE_METATYPE(ShowCodeWatch::Notices)
@@ -106,7 +106,6 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<std::optional<QString>>("show");
         QTest::addColumn<Rights>("rights");
-        const std::optional<bool> keep;
         QTest::newRow("User sees no code")
             << "User" << std::optional<QString>("1") << Rights{false, false, true};
         QTest::newRow("Supervisor sees no code")
@@ -119,10 +118,12 @@ private slots:
             << "Administrator" << std::optional<QString>("") << Rights{true, true, true};
         QTest::newRow("Administrator, unread")
             << "Administrator" << std::optional<QString>() << Rights{true, true, true};
-        QTest::newRow("other case, 1")
-            << "administrator" << std::optional<QString>("1") << Rights{keep, keep, false};
-        QTest::newRow("other case, 2")
-            << "USER" << std::optional<QString>("2") << Rights{keep, keep, true};
+        // A type the program does not know has the least rights, never the most.
+        const Rights least{false, false, true};
+        for (const char *unknown : {"administrator", "ADMINISTRATOR", "supervisor", "user", "USER",
+                                    "User ", " User", "Administrator ", "x", ""})
+            QTest::addRow("unknown '%s'", unknown)
+                << QString(unknown) << std::optional<QString>("1") << least;
     }
     void rightsByType()
     {
@@ -153,16 +154,14 @@ private slots:
         setShowCode("1");
         QTRY_VERIFY(!masked());
 
-        // A type that differs only in case leaves the items alone; codes follow the file.
+        // A type that differs only in case is no type: a User's rights within the next tick.
         main().logout->trigger();
         QCOMPARE(login("anna", "anna pw"), QString());
         QTRY_VERIFY(masked() && !main().user_logins->isEnabled());
         QVERIFY(main().settings1->isEnabled());
         main().login_type = "supervisor";
-        QTRY_VERIFY(!masked());
-        QTest::qWait(300);
-        QVERIFY(!main().user_logins->isEnabled());
-        QVERIFY(main().settings1->isEnabled());
+        QTRY_VERIFY(!main().settings1->isEnabled());
+        QVERIFY(masked() && !main().user_logins->isEnabled());
 
         // With the site file gone an Administrator's codes are masked.
         main().login_type = "Administrator";
@@ -170,6 +169,57 @@ private slots:
         QVERIFY(QFile::remove(m_road->site));
         QTRY_VERIFY(masked());
         QVERIFY(main().user_logins->isEnabled());
+    }
+
+    // A hand-edited type logs in with the least rights, whatever the file lets an Administrator
+    // see; the default login, which has no type, keeps an Administrator's.
+    void unknownTypesLogInWithTheLeastRights_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char *type : {"user", "USER", "User ", "x"})
+            QTest::addRow("'%s'", type) << QString(type);
+    }
+    void unknownTypesLogInWithTheLeastRights()
+    {
+        QFETCH(QString, type);
+        addLogin("hand", "hand pw", type);
+        setShowCode("1");
+        QCOMPARE(login("quilt", "quilt"), QString());
+        QTRY_VERIFY(!masked());
+        QVERIFY(main().settings1->isEnabled() && main().user_logins->isEnabled());
+
+        main().logout->trigger();
+        QCOMPARE(login("hand", "hand pw"), QString());
+        QCOMPARE(main().login_type, type);
+        QTRY_VERIFY(!main().settings1->isEnabled());
+        QVERIFY(!main().user_logins->isEnabled());
+        QVERIFY(masked());
+        QTest::qWait(300);
+        QVERIFY(!main().settings1->isEnabled() && !main().user_logins->isEnabled() && masked());
+    }
+
+    // The first login into a file made from the template, as its default login (no type), can
+    // open both windows an Administrator may use.
+    void firstLoginIntoANewSiteOpensSettingsAndManageUsers()
+    {
+        QCOMPARE(testsite::rows(m_road->site, "Select * from KW_logins where username = 'quilt'",
+                                {"type"}),
+                 QStringList{""});
+        QCOMPARE(login("quilt", "quilt"), QString());
+        QTest::qWait(300); // a few ticks of the rules
+        bool settingsOpened = false, loginsOpened = false;
+        auto settingsHand = whenModal<settings>([&](settings *w) {
+            settingsOpened = true;
+            w->reject();
+        });
+        main().settings1->trigger();
+        QVERIFY(settingsOpened);
+        auto loginsHand = whenModal<Form6>([&](Form6 *w) {
+            loginsOpened = true;
+            w->zbButtons_H2->click();
+        });
+        main().user_logins->trigger();
+        QVERIFY(loginsOpened);
     }
 
     // Another program's connection changes show_code1: the next tick shows it, also once the

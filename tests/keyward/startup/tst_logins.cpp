@@ -431,6 +431,66 @@ private slots:
         QCOMPARE(entries(*w), (QStringList{"quilt (Administrator)", "zed (Supervisor)"}));
     }
 
+    // Add, rename and delete judge a name by one rule: a name that only looks like the default
+    // login's in the list (blanks, a type word, brackets), or that is a type word itself, is a
+    // login of its own that can be deleted as it was added, and the question names it.
+    void namesLikeTheDefaultOnesCanBeDeleted_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("blank before") << " quilt"
+                                      << "User"
+                                      << "quilt";
+        QTest::newRow("blank after") << "quilt "
+                                     << "Administrator"
+                                     << "quilt";
+        QTest::newRow("blank inside") << "Qu ilt"
+                                      << "Supervisor"
+                                      << "Quilt";
+        QTest::newRow("type word") << "quiltUser"
+                                   << "User"
+                                   << "quiltUser";
+        QTest::newRow("brackets") << "(quilt)"
+                                  << "Supervisor"
+                                  << "(quilt)";
+        QTest::newRow("a type word alone") << "Supervisor"
+                                           << "User"
+                                           << "Supervisor";
+    }
+    void namesLikeTheDefaultOnesCanBeDeleted()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(QString, asked);
+        auto w = open();
+        add(*w, name, "p", type);
+        QCOMPARE(logins(), (QStringList{"quilt|", name + "|" + type}));
+        select(*w, 1);
+        QCOMPARE(w->txtuser->text(), name);
+        QVERIFY(w->ok_button->isEnabled());
+
+        QString question;
+        auto hand = whenModal<Form7>([&](Form7 *f) {
+            question = f->mess->text();
+            f->yes->click();
+        });
+        auto seen = expectMessage(*m_ctx);
+        emit w->delete_->Click();
+        QVERIFY2(seen->title().isEmpty(), qPrintable(seen->text()));
+        seen.reset();
+        QCOMPARE(question, "Are you sure you want to delete the user '" + asked +
+                               "' from the Keyward software?");
+        QCOMPARE(logins(), QStringList{"quilt|"});
+
+        // The default login itself stays protected.
+        select(*w, 0);
+        seen = clickExpectingMessage(w->delete_);
+        QTRY_COMPARE(seen->text(), "This user account cannot be deleted as it's the main user "
+                                   "account for the Keyward software");
+        QCOMPARE(logins(), QStringList{"quilt|"});
+    }
+
     // Names that differ only in case, or that hold a type word, are each their own login: a
     // selection works on its entry's own row, and the default login stays protected whatever
     // its case (here a "Quilt" that an older version let in).
@@ -474,6 +534,27 @@ private slots:
         add(*w, "ÄNNA", "p", "User");
         QTRY_COMPARE(seen->text(), Taken);
         QCOMPARE(logins().size(), 6);
+    }
+
+    // A hand-edited type is none of the box's: the box shows no type rather than the one of
+    // the login selected before, and Save asks for one.
+    void unknownTypeShowsNoTypeToSave()
+    {
+        testsite::open(m_site).Execute(
+            "INSERT INTO KW_logins (username, password, type) VALUES (?, ?, ?)",
+            {"hand", dao::hashPassword("h"), "user"});
+        auto w = open();
+        add(*w, "anna", "p", "Administrator");
+        QCOMPARE(entries(*w).value(1), "hand (user)");
+        select(*w, 2);
+        QCOMPARE(w->type_box->currentText(), "Administrator");
+        select(*w, 1);
+        QCOMPARE(w->txtuser->text(), "hand");
+        QCOMPARE(w->type_box->currentIndex(), -1);
+        w->txtpass->setText("new pw");
+        auto seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->text(), "You forgot to select the account type for this user");
+        QCOMPARE(logins(), (QStringList{"quilt|", "hand|user", "anna|Administrator"}));
     }
 
     void rowsWithoutTypeListAsAdministrator()
