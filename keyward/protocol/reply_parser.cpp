@@ -97,27 +97,6 @@ PanelReply parseReply(const QString &text, const QString &eventDateFormat)
     return reply;
 }
 
-QList<PanelReply> parseReplies(const QString &received, const QString &eventDateFormat)
-{
-    QList<PanelReply> replies;
-    const QLatin1String crlf("\r\n");
-    qsizetype from = 0;
-    while (from < received.size()) {
-        qsizetype end = received.indexOf(crlf, from);
-        if (end < 0)
-            end = received.size();
-        if (end > from)
-            replies.append(parseReply(received.mid(from, end - from), eventDateFormat));
-        from = end + crlf.size();
-    }
-    return replies;
-}
-
-QList<PanelReply> parseReplies(const QByteArray &received, const QString &eventDateFormat)
-{
-    return parseReplies(QString::fromLatin1(received), eventDateFormat);
-}
-
 void ReplyAssembler::push(const QString &reply)
 {
     if (reply.isEmpty())
