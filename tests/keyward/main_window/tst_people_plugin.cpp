@@ -37,7 +37,9 @@ private slots:
         // Every change of the code box goes to the plug-in; wait until it listens and answers.
         for (int k = 0; k < 60 && m.prox_reply.isEmpty(); ++k) {
             m.user_code->setText(QString::number(100000 + k));
-            QTest::qWaitFor([&] { return !m.prox_reply.isEmpty(); }, 500);
+            // Unanswered while the plug-in starts: the next round sends again.
+            if (QTest::qWaitFor([&] { return !m.prox_reply.isEmpty(); }, 500))
+                break;
         }
         m.user_code->setText("12345");
         QTRY_COMPARE(m.prox_reply, QStringLiteral("Keypad Pin must be 5 Characters"));
@@ -133,7 +135,9 @@ private slots:
         };
         for (int k = 0; k < 60 && !logHas(); ++k) {
             m.user_code->setText(QString::number(k));
-            QTest::qWaitFor(logHas, 500);
+            // Unanswered while the plug-in starts: the next round sends again.
+            if (QTest::qWaitFor(logHas, 500))
+                break;
         }
         QVERIFY(logHas());
         QCOMPARE(m.prox_reply, QString());
@@ -175,7 +179,9 @@ private slots:
         AppMessenger sender;
         for (int k = 0; k < 60 && seen.isEmpty(); ++k) {
             sender.send("Other", "123456");
-            QTest::qWaitFor([&] { return !seen.isEmpty(); }, 500);
+            // Unanswered while the plug-in starts: the next round sends again.
+            if (QTest::qWaitFor([&] { return !seen.isEmpty(); }, 500))
+                break;
         }
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.first(), QStringLiteral("010203040506 -> "));
