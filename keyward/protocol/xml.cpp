@@ -1,6 +1,7 @@
 #include "keyward/protocol/xml.h"
 
 #include <QFile>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <sys/stat.h>
@@ -9,32 +10,35 @@
 #include <ctime>
 
 // Read as a stream to the end rather than built into a tree: the event texts file is read anew
-// for every event-log entry, and a tree of a few hundred elements costs about a millisecond.
-// Reading to the end keeps the rule that a file that is not well-formed gives nothing.
-QString GetXMLValue(const QString &file, const QString &node, const QString &child)
+// for every event-log entry, and a tree of a few hundred elements costs about a millisecond; the
+// updater's settings file may be large. Reading to the end keeps the rule that a file that is not
+// well-formed gives nothing.
+XmlValues XmlValues::read(QXmlStreamReader &xml, const Wanted &wanted)
 {
-    // An empty name selects nothing.
-    if (node.isEmpty() || child.isEmpty())
-        return {};
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QXmlStreamReader xml(f.readAll());
+    XmlValues out;
+    QSet<QString> nodesSeen;
     int depth = 0;
-    bool inNode = false;   // inside the first <node> under the document element
-    bool nodeSeen = false; // only the first <node> counts
-    bool found = false;
-    QString value;
+    bool inNode = false; // inside the first element of its name under the document element
+    QString node;
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             ++depth;
-            if (depth == 2 && !nodeSeen && xml.qualifiedName() == node) {
-                inNode = nodeSeen = true;
-            } else if (depth == 3 && inNode && !found && xml.qualifiedName() == child) {
-                value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                found = true;
-                --depth; // readElementText consumed the end of the element
+            if (depth == 2) {
+                node = xml.qualifiedName().toString();
+                inNode = !nodesSeen.contains(node);
+                nodesSeen.insert(node);
+            } else if (depth == 3 && inNode) {
+                const QStringView child = xml.qualifiedName();
+                if (wanted && !wanted(node, child))
+                    break;
+                QHash<QString, QString> &values = out.m_values[node];
+                const QString name = child.toString();
+                if (!values.contains(name)) {
+                    values.insert(name,
+                                  xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                    --depth; // readElementText consumed the end of the element
+                }
             }
             break;
         case QXmlStreamReader::EndElement:
@@ -46,9 +50,41 @@ QString GetXMLValue(const QString &file, const QString &node, const QString &chi
             break;
         }
     }
-    if (xml.hasError() || !found)
+    if (xml.hasError())
+        out.m_values.clear();
+    return out;
+}
+
+XmlValues XmlValues::read(QIODevice &in, const Wanted &wanted)
+{
+    QXmlStreamReader xml(&in);
+    return read(xml, wanted);
+}
+
+XmlValues XmlValues::read(const QByteArray &bytes, const Wanted &wanted)
+{
+    QXmlStreamReader xml(bytes);
+    return read(xml, wanted);
+}
+
+QString XmlValues::value(const QString &node, const QString &child) const
+{
+    const auto n = m_values.constFind(node);
+    return n == m_values.constEnd() ? QString() : n->value(child);
+}
+
+QString GetXMLValue(const QString &file, const QString &node, const QString &child)
+{
+    // An empty name selects nothing.
+    if (node.isEmpty() || child.isEmpty())
         return {};
-    return value;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    return XmlValues::read(bytes,
+                           [&](QStringView n, QStringView c) { return n == node && c == child; })
+        .value(node, child);
 }
 
 namespace {
@@ -94,58 +130,19 @@ QString KeptXmlFile::value(const QString &file, const QString &node, const QStri
         else
             m_readAtNs = nowNs();
     }
-    if (!m_wellFormed)
-        return {};
-    const auto n = m_values.constFind(node);
-    if (n == m_values.constEnd())
-        return {};
-    return n->value(child);
+    return m_values.value(node, child);
 }
 
-bool KeptXmlFile::load(const QString &file, const State &state)
+void KeptXmlFile::load(const QString &file, const State &state)
 {
     ++m_parses;
     m_file = file;
     m_state = state;
     m_loaded = true;
     m_readAtNs = nowNs();
-    m_values.clear();
     m_bytes.clear();
-    m_wellFormed = false;
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    m_bytes = f.readAll();
-    // The same walk as GetXMLValue's, taking every value it could select.
-    QXmlStreamReader xml(m_bytes);
-    int depth = 0;
-    QHash<QString, QString> *node = nullptr; // the first element of its name under the root
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            if (depth == 2) {
-                const QString name = xml.qualifiedName().toString();
-                node = m_values.contains(name) ? nullptr : &m_values[name];
-            } else if (depth == 3 && node) {
-                const QString name = xml.qualifiedName().toString();
-                if (!node->contains(name)) {
-                    node->insert(name, xml.readElementText(QXmlStreamReader::IncludeChildElements));
-                    --depth; // readElementText consumed the end of the element
-                }
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (depth == 2)
-                node = nullptr;
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    m_wellFormed = !xml.hasError();
-    if (!m_wellFormed)
-        m_values.clear();
-    return m_wellFormed;
+    if (f.open(QIODevice::ReadOnly))
+        m_bytes = f.readAll();
+    m_values = XmlValues::read(m_bytes);
 }
