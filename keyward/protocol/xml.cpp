@@ -4,11 +4,6 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <ctime>
-
 // Read as a stream to the end rather than built into a tree: the event texts file is read anew
 // for every event-log entry, and a tree of a few hundred elements costs about a millisecond; the
 // updater's settings file may be large. Reading to the end keeps the rule that a file that is not
@@ -87,62 +82,34 @@ QString GetXMLValue(const QString &file, const QString &node, const QString &chi
         .value(node, child);
 }
 
-namespace {
-
-qint64 nanoseconds(const timespec &t)
-{
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-qint64 nowNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t); // the clock the file system stamps with
-    return nanoseconds(t);
-}
-
-// Changes closer together than this may carry the same time stamps (coarse file system clocks).
-constexpr qint64 kStampResolutionNs = 2'000'000'000;
-
-} // namespace
+KeptXmlFile::KeptXmlFile()
+    : m_watch(FileWatch::Notices::None)
+{}
 
 QString KeptXmlFile::value(const QString &file, const QString &node, const QString &child)
 {
     if (node.isEmpty() || child.isEmpty())
         return {};
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        // Gone, or no plain file: nothing to keep.
-        m_loaded = false;
-        return GetXMLValue(file, node, child);
-    }
-    const State state{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim),
-                      nanoseconds(st.st_ctim)};
-    if (!m_loaded || file != m_file || state != m_state) {
-        load(file, state);
-    } else if (m_readAtNs - std::max(state.mtimeNs, state.ctimeNs) < kStampResolutionNs) {
-        // Changed just before it was read: a same-size rewrite since may share its stamps.
+    if (m_watch.changed(file)) {
+        if (!m_watch.state().regular) {
+            // Gone, or no plain file: nothing to keep.
+            m_loaded = false;
+            return GetXMLValue(file, node, child);
+        }
+        m_watch.reading();
+        QByteArray bytes;
         QFile f(file);
-        if (!f.open(QIODevice::ReadOnly) || f.readAll() != m_bytes)
-            load(file, state);
-        else
-            m_readAtNs = nowNs();
+        if (f.open(QIODevice::ReadOnly))
+            bytes = f.readAll();
+        // Parsed only when the text changed: a file read again because it changed just before
+        // its last read is most often as it was.
+        if (!m_loaded || file != m_file || bytes != m_bytes) {
+            ++m_parses;
+            m_file = file;
+            m_loaded = true;
+            m_bytes = bytes;
+            m_values = XmlValues::read(m_bytes);
+        }
     }
     return m_values.value(node, child);
-}
-
-void KeptXmlFile::load(const QString &file, const State &state)
-{
-    ++m_parses;
-    m_file = file;
-    m_state = state;
-    m_loaded = true;
-    m_readAtNs = nowNs();
-    m_bytes.clear();
-    QFile f(file);
-    if (f.open(QIODevice::ReadOnly))
-        m_bytes = f.readAll();
-    m_values = XmlValues::read(m_bytes);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // Module XML: reads values out of an XML file (the event texts, the updater's settings file).
+#include "platform/file_watch/file_watch.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringView>
 
 #include <functional>
-
-#include <sys/types.h>
 
 class QIODevice;
 class QXmlStreamReader;
@@ -40,32 +40,21 @@ private:
 QString GetXMLValue(const QString &file, const QString &node, const QString &child);
 
 // GetXMLValue for a file read many times (the event texts, once per event-log entry): the file
-// is kept parsed while its identity and state (device, inode, size, modification and change
-// times) stay the same, and read again on any change, so every call answers what GetXMLValue
-// would. A file changed within the time stamps' resolution of its last reading is compared
-// byte for byte, since a rewrite of the same size can leave all four as they were.
+// is kept parsed while its watch (FileWatch, stating it on every call) says it is unchanged, and
+// read again otherwise, so every call answers what GetXMLValue would. A file read again is parsed
+// again only when its text changed.
 class KeptXmlFile
 {
 public:
+    KeptXmlFile();
     QString value(const QString &file, const QString &node, const QString &child);
     // How often the file was parsed (for tests).
     int parses() const { return m_parses; }
 
 private:
-    struct State
-    {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = -1;
-        qint64 mtimeNs = 0, ctimeNs = 0;
-        bool operator==(const State &) const = default;
-    };
-    void load(const QString &file, const State &state);
-
+    FileWatch m_watch;
     QString m_file;
     bool m_loaded = false;
-    State m_state;
-    qint64 m_readAtNs = 0; // the clock when the file was read
     QByteArray m_bytes;
     XmlValues m_values;
     int m_parses = 0;
