@@ -3,6 +3,7 @@
 // panel can act on the second.
 #include "keyward/base/step.h"
 #include "keyward/main_window/main_window.h"
+#include "keyward/main_window/record_panel.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
@@ -17,10 +18,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
-
-void peopleEmptyFields(Main &m);
-void peopleEnableFields(Main &m, bool enabled);
-void peopleSetWorking(Main &m, bool working);
 
 bool Main::sameSiteFile(const QString &a, const QString &b)
 {

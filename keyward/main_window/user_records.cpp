@@ -3,6 +3,7 @@
 #include "keyward/base/step.h"
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
+#include "keyward/main_window/record_panel.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
@@ -26,10 +27,6 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTimer>
-
-void peopleEmptyFields(Main &m);
-void peopleEnableFields(Main &m, bool enabled);
-void peopleSetWorking(Main &m, bool working);
 
 class Main::UserCodeHostOfMain final : public UserCodeHost
 {
