@@ -1,5 +1,7 @@
 #include "keyward/protocol/reply_parser.h"
 
+#include "keyward/protocol/crlf.h"
+
 #include <algorithm>
 
 namespace {
@@ -108,10 +110,9 @@ void ReplyAssembler::push(const QString &reply)
 int ReplyAssembler::add(const QString &received)
 {
     m_unended += received;
-    const QLatin1String crlf("\r\n");
     int completed = 0;
     qsizetype from = 0;
-    for (qsizetype end; (end = m_unended.indexOf(crlf, from)) >= 0; from = end + crlf.size()) {
+    for (qsizetype end; (end = m_unended.indexOf(CRLF, from)) >= 0; from = end + CRLF.size()) {
         push(m_unended.mid(from, end - from));
         ++completed;
     }

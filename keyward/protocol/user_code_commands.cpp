@@ -75,7 +75,7 @@ std::optional<PanelCode> panelCode(const QString &userCode, const QString &proxR
 
 QString line(const QString &message)
 {
-    return AddLengthAndChecksum(message) + QStringLiteral("\r\n");
+    return panelLine(message);
 }
 
 } // namespace cu
