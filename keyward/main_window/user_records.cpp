@@ -10,6 +10,7 @@
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/protocol/crlf.h"
 #include "keyward/protocol/reply_parser.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
@@ -239,7 +240,7 @@ bool Main::beginSave(const cu::PanelCode &code)
     // A person who moves leaves the old number first: should the panel refuse the new one,
     // no number is left holding the person's code unknown to the site file.
     if (!run->oldNumber.isEmpty())
-        sendCodeCommand(run->oldNumber, cu::line(cu::deleteMessage(run->oldNumber, master_code)),
+        sendCodeCommand(run->oldNumber, panelLine(cu::deleteMessage(run->oldNumber, master_code)),
                         SaveFrame::ClearOld);
     return true;
 }

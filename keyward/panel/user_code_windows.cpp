@@ -5,6 +5,7 @@
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/controls/window_parts.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/message_window.h"
 
@@ -53,7 +54,7 @@ bool Form3::sendSetMessage(const QString &codeField, SaveFrame frame)
         cu::setMessage(Label3->text(), m_host.masterCode(), codeField, m_host.qdCommand());
     if (message.isEmpty())
         return false;
-    const QString sent = cu::line(message);
+    const QString sent = panelLine(message);
     step([&] { m_host.sendToPanel(Label3->text(), sent, frame); });
     step([&] { m_host.setLastUserFrame(sent); });
     return true;
@@ -214,7 +215,7 @@ void delete_users::yesClicked()
             reject();
             return;
         }
-        step([&] { m_host.sendToPanel(number, cu::line(message)); });
+        step([&] { m_host.sendToPanel(number, panelLine(message)); });
         step([&] {
             bool ok = false;
             const int n = number.toInt(&ok);
