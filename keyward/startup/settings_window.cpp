@@ -1,5 +1,6 @@
 #include "keyward/startup/settings_window.h"
 #include "keyward/controls/program_fonts.h"
+#include "keyward/protocol/crlf.h"
 
 #include "keyward/base/log_file.h"
 #include "keyward/base/step.h"
@@ -219,10 +220,9 @@ void settings::okButtonClick()
     const QString list = notStored.join(QStringLiteral(", "));
     WriteLog(m_ctx.programFolder(),
              QStringLiteral("Settings not stored in the site file (%1): %2").arg(list, reason));
-    const QString crlf = QStringLiteral("\r\n");
     showMessage(m_ctx, QStringLiteral("Error..."),
                 QStringLiteral("These settings could not be stored in the database file: ") + list +
-                    QLatin1Char('.') + crlf + crlf + QStringLiteral("Reason: ") + reason + crlf +
-                    crlf + QStringLiteral("Please check the database file and click OK again."),
+                    QLatin1Char('.') + CRLF + CRLF + QStringLiteral("Reason: ") + reason + CRLF +
+                    CRLF + QStringLiteral("Please check the database file and click OK again."),
                 MessagePicture::Stop, true);
 }
