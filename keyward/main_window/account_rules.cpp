@@ -52,7 +52,7 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
     std::optional<QString> value;
     try {
         const std::optional<QVariant> read =
-            site::firstShowCode1Now(dao::Workspace::first().OpenDatabase(path, password));
+            site::firstShowCode1Now(site::openSiteFile(path, password));
         if (read)
             value = read->toString();
     } catch (const dao::Error &e) {
@@ -107,10 +107,10 @@ void Main::Timer1_Timer()
 void Main::user_logins_Click()
 {
     const QString file =
-        ctx.login ? ctx.path(QStringLiteral("databases/") + ctx.login->database->currentText())
+        ctx.login ? site::siteFilePath(ctx.databasesFolder(), ctx.login->database->currentText())
                   : database_path;
     try {
-        dao::Database siteFile = dao::Workspace::first().OpenDatabase(file, ctx.databasePassword());
+        dao::Database siteFile = site::openSiteFile(file, ctx.databasePassword());
         dao::Recordset logins = site::openLogins(siteFile);
         // A field name is looked up before the row, so an empty table is checked too.
         do {
