@@ -297,12 +297,13 @@ void Main::load()
     writeLog(QStringLiteral("Software Build: ") + build);
 
     if (ctx.login)
-        database_path = ctx.path(QStringLiteral("databases/") + ctx.login->database->currentText());
+        database_path =
+            site::siteFilePath(ctx.databasesFolder(), ctx.login->database->currentText());
     FillUserNumbers();
 
     // A site file without the users table still gives a working window: the load goes on.
     step([&] {
-        db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
+        db = site::openSiteFile(database_path, ctx.databasePassword());
         rs = openUsers(UserSet::Everyone);
     });
 
@@ -332,7 +333,7 @@ void Main::load()
 
 void Main::Connect_to_tavlin()
 {
-    step([&] { db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword()); });
+    step([&] { db = site::openSiteFile(database_path, ctx.databasePassword()); });
     dao::Recordset table;
     if (!step([&] { table = site::openConnection(db); }))
         return;
@@ -357,9 +358,7 @@ void Main::Connect_to_tavlin()
     writeLog(QStringLiteral("Connecting to Tavlin[") + ip + QLatin1Char(':') + port +
              QLatin1Char(']'));
 
-    step([&] {
-        connection_db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
-    });
+    step([&] { connection_db = site::openSiteFile(database_path, ctx.databasePassword()); });
     step([&] { connection_rs = site::openMasterCodes(connection_db); });
     step([&] { master_code = site::master1(connection_rs).toString(); });
 }

@@ -9,6 +9,7 @@
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/protocol/reply_parser.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/program_context.h"
 
 #include <QCheckBox>
@@ -68,7 +69,7 @@ void Main::openSiteFile(const QString &path)
 
     database_path = path;
     step([&] {
-        db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
+        db = site::openSiteFile(database_path, ctx.databasePassword());
         rs = openUsers(UserSet::Everyone);
     });
     Connect_to_tavlin();

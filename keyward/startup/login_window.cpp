@@ -277,8 +277,8 @@ void Form2::login_Click()
         QStringLiteral("Please check your username and password and try again.");
     int rows = 0;
     try {
-        m_db = dao::Workspace::first().OpenDatabase(ctx.path(QStringLiteral("databases/") + chosen),
-                                                    ctx.databasePassword());
+        m_db = site::openSiteFile(site::siteFilePath(ctx.databasesFolder(), chosen),
+                                  ctx.databasePassword());
         m_rs = site::openLogins(m_db);
         m_rs.MoveLast();
         m_rs.MoveFirst();
@@ -310,7 +310,7 @@ void Form2::login_Click()
         showMessage(ctx, QStringLiteral("Login Error..."), loginError);
         return;
     }
-    const QString siteFile = ctx.path(QStringLiteral("databases/") + chosen);
+    const QString siteFile = site::siteFilePath(ctx.databasesFolder(), chosen);
     if (!m_main) {
         m_main = std::make_unique<Main>(ctx);
         ctx.main = m_main.get();

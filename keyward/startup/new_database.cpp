@@ -2,6 +2,7 @@
 
 #include "keyward/controls/twips.h"
 #include "keyward/protocol/crlf.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
@@ -76,7 +77,8 @@ void new_database::login_Click()
                     MessagePicture::Stop);
         return;
     }
-    if (QFileInfo::exists(ctx.path(QStringLiteral("databases/") + name + QStringLiteral(".mdb")))) {
+    if (QFileInfo::exists(
+            site::siteFilePath(ctx.databasesFolder(), name + QStringLiteral(".mdb")))) {
         showMessage(ctx, QStringLiteral("Error..."),
                     QStringLiteral("There is already a database with that name.") + CRLF + CRLF +
                         QStringLiteral("Please select another database name."),
@@ -91,7 +93,7 @@ void new_database::FileRes1()
     const QString name = nameBox->text();
     // Never over a file that appeared since the check; a part-written file is removed.
     if (!writeTemplateDatabase(
-            ctx.path(QStringLiteral("databases/") + name + QStringLiteral(".mdb")))) {
+            site::siteFilePath(ctx.databasesFolder(), name + QStringLiteral(".mdb")))) {
         showMessage(ctx, QStringLiteral("Error..."),
                     QStringLiteral("The database file could not be written.") + CRLF + CRLF +
                         QStringLiteral("Please select another database name."),
