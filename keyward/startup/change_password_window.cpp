@@ -80,7 +80,7 @@ change_pass::change_pass(ProgramContext &ctx, const QString &databasePath, QWidg
     txtnewuser->setEchoMode(QLineEdit::Normal);
     current_user->setEchoMode(QLineEdit::Normal);
     step([&] {
-        m_db = dao::Workspace::first().OpenDatabase(databasePath, ctx.databasePassword());
+        m_db = site::openSiteFile(databasePath, ctx.databasePassword());
         m_rs = site::openFirstLogin(m_db);
     });
     step([&] { Label7->setText(site::loginUsername(m_rs)); });

@@ -96,7 +96,7 @@ void settings::load()
 
     const QString &password = m_ctx.databasePassword();
     auto table = [&](dao::Recordset (*open)(const dao::Database &)) {
-        return open(dao::Workspace::first().OpenDatabase(m_databasePath, password));
+        return open(site::openSiteFile(m_databasePath, password));
     };
     // A column without value leaves its box as it was.
     auto fill = [](const QVariant &v, auto &&apply) {
@@ -136,7 +136,7 @@ void settings::okButtonClick()
 {
     const QString &password = m_ctx.databasePassword();
     auto table = [&](dao::Recordset (*open)(const dao::Database &)) {
-        return open(dao::Workspace::first().OpenDatabase(m_databasePath, password));
+        return open(site::openSiteFile(m_databasePath, password));
     };
     // What did not reach the file, in the window's own words, and the first reason why.
     QStringList notStored;
