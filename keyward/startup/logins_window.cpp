@@ -185,7 +185,7 @@ void Form6::buildList()
     m_shownId.clear();
     int count = 0;
     const bool opened = step([&] {
-        m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
+        m_db = site::openSiteFile(m_siteFile, m_ctx.databasePassword());
         m_rs = site::openLogins(m_db);
     });
     if (opened) {
@@ -232,7 +232,7 @@ void Form6::lstdataClick()
     QString username;
     QString type;
     const bool found = step([&] {
-        m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
+        m_db = site::openSiteFile(m_siteFile, m_ctx.databasePassword());
         m_rs = site::openLogin(m_db, id);
         username = site::loginUsername(m_rs);
         const QString stored = site::loginPassword(m_rs);
@@ -336,8 +336,7 @@ void Form6::okButtonClick()
             return;
         }
         try {
-            dao::Database db =
-                dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
+            dao::Database db = site::openSiteFile(m_siteFile, m_ctx.databasePassword());
             site::addLogin(db, username, dao::hashPassword(txtpass->text()), type);
         } catch (const dao::Error &e) {
             storeFailed(QStringLiteral("added"), username, e.description());
