@@ -95,7 +95,7 @@ void new_database::FileRes1()
     if (!writeTemplateDatabase(
             site::siteFilePath(ctx.databasesFolder(), name + QStringLiteral(".mdb")))) {
         showMessage(ctx, QStringLiteral("Error..."),
-                    QStringLiteral("The database file could not be written.") + CRLF + CRLF +
+                    QStringLiteral("The site file could not be written.") + CRLF + CRLF +
                         QStringLiteral("Please select another database name."),
                     MessagePicture::Stop);
         return;
