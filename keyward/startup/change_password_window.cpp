@@ -115,8 +115,8 @@ void change_pass::loginClick()
                  QStringLiteral("Password of the first login not changed in the site file: ") +
                      e.description());
         showMessage(m_ctx, QStringLiteral("Error..."),
-                    QStringLiteral("Your password could not be changed: the database file could "
-                                   "not be written (%1).\r\n\r\nPlease check the database file "
+                    QStringLiteral("Your password could not be changed: the site file could "
+                                   "not be written (%1).\r\n\r\nPlease check the site file "
                                    "and try again.")
                         .arg(e.description()),
                     MessagePicture::Stop, true);

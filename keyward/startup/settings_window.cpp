@@ -221,8 +221,8 @@ void settings::okButtonClick()
     WriteLog(m_ctx.programFolder(),
              QStringLiteral("Settings not stored in the site file (%1): %2").arg(list, reason));
     showMessage(m_ctx, QStringLiteral("Error..."),
-                QStringLiteral("These settings could not be stored in the database file: ") + list +
+                QStringLiteral("These settings could not be stored in the site file: ") + list +
                     QLatin1Char('.') + CRLF + CRLF + QStringLiteral("Reason: ") + reason + CRLF +
-                    CRLF + QStringLiteral("Please check the database file and click OK again."),
+                    CRLF + QStringLiteral("Please check the site file and click OK again."),
                 MessagePicture::Stop, true);
 }
