@@ -306,8 +306,8 @@ void Form6::storeFailed(const QString &done, const QString &username, const QStr
 {
     WriteLog(m_ctx.programFolder(),
              QStringLiteral("Login '%1' could not be %2: %3").arg(username, done, why));
-    showError(QStringLiteral("The login '%1' could not be %2: the database file could not be "
-                             "written (%3).\r\n\r\nPlease check the database file and try again.")
+    showError(QStringLiteral("The login '%1' could not be %2: the site file could not be "
+                             "written (%3).\r\n\r\nPlease check the site file and try again.")
                   .arg(username, done, why));
 }
 
