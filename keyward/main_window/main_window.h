@@ -283,46 +283,56 @@ private:
     // The ticks `qd_command` was built from.
     std::optional<std::array<bool, 8>> qd_command_ticks;
 
-    // ---- A save and the panel's answers (user_records.cpp) ----
+    // ---- A save or a delete, and the panel's answers (user_records.cpp) ----
     // The panel's programming-mode and "CU" replies, one decoded reply at a time.
     void peopleReply(const PanelReply &reply);
-    // The "cu" commands sent and not yet answered, oldest first, each with its user number and
-    // the frame of a save it is: a refusal names the number of the command it answers, and a
-    // save keeps its number to its end.
+    // The save or delete under way, from just before its first frame to its end: the site file
+    // changes only once the panel has taken the frame that carries the code (none, to delete).
+    struct SaveRun;
+    std::shared_ptr<SaveRun> saveRun;
+    // The "cu" commands sent and not yet answered, oldest first, each with its user number, the
+    // frame it is and the run it belongs to. An acceptance names its number and is taken by the
+    // oldest command of that number; a refusal names none and is taken by the oldest command.
+    // They are kept past the end of their run, so a late answer is never credited to the next.
     struct SentCommand
     {
         QString userNumber;
         SaveFrame frame;
+        std::shared_ptr<SaveRun> run;
+        qint64 sentAt = 0;
     };
     QList<SentCommand> unansweredCommands;
-    // They belong to a change the site file did not take: their success shows no status.
+    // Set when the site file refused the store that the last answer asked for.
     bool unansweredNotStored = false;
     bool saveInProgress = false;
     // Every "cu" command goes out through here.
     void sendCodeCommand(const QString &userNumber, const QString &line,
                          SaveFrame frame = SaveFrame(0));
-    // The save under way, from just before its first frame to its end: the row is stored only
-    // once the panel has taken the frame that carries the code.
-    struct SaveRun;
-    std::shared_ptr<SaveRun> saveRun;
-    // Form3's steps of a save, through the host below.
+    // Answers that can no longer come: those owed on a link that has gone, or for too long.
+    void forgetOwedAnswers();
+    void forgetStaleAnswers();
+    // Form3's and delete_users' steps, through the host below.
     std::optional<cu::PanelCode> codeToSend() const;
     bool beginSave(const cu::PanelCode &code);
+    bool beginDelete(const QString &userNumber);
     bool saveWaiting() const;
     void saveUnanswered(bool linkLost);
     // A row removed by another program since it was selected: said, nothing sent, the panel
-    // back to browsing. False while the row is there.
+    // back to browsing. A row that cannot be read (the site file locked by another program) is
+    // said as well, and the form kept. False while the row can be read.
     bool selectedRowGone(bool deleting);
     // The code texts sent to the plug-in and not yet answered, oldest first, with the time they
     // went; the plug-in's last answer is its answer to `prox_reply_code` (empty when unknown).
     QList<QPair<QString, qint64>> proxAsked;
     QString prox_reply_code;
-    // A save mark that a crash left behind: said and logged at the load, then removed.
+    // A save mark that a crash left behind: read and removed at the load, then said and logged
+    // over the main window once it shows.
     void reportInterruptedSave();
+    void showInterruptedSave(const QString &title, const QString &text);
     // The site file refused what the panel now holds: told, logged, the form kept for a retry.
     void storeFailed(const QString &userNumber, const QString &why, bool deleting);
-    // The save's end, and an answer to one of its frames: a refusal ends it with nothing
-    // stored, the answer to the frame that carries the code has the row stored.
+    // The run's end, and an answer to one of its frames: a refusal ends it with nothing
+    // changed, the answer to the frame that carries the code has the row stored or deleted.
     void endSave();
     void saveFrameAnswered(SaveFrame frame, const QString &result,
                            const std::optional<people::Refusal> &refusal);

@@ -29,6 +29,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <functional>
+
 class Main::UserCodeHostOfMain final : public UserCodeHost
 {
 public:
@@ -46,12 +48,11 @@ public:
     void setLastUserFrame(const QString &line) override { m.last_user_frame = line; }
     std::optional<cu::PanelCode> codeToSend() const override { return m.codeToSend(); }
     bool beginSave(const cu::PanelCode &code) override { return m.beginSave(code); }
+    bool beginDelete(const QString &userNumber) override { return m.beginDelete(userNumber); }
     bool saveWaiting() const override { return m.saveWaiting(); }
     void saveUnanswered(bool linkLost) override { m.saveUnanswered(linkLost); }
     bool selectedRowGone() override { return m.selectedRowGone(true); }
     QString userNumbersText() const override { return m.user_numbers->currentText(); }
-    void enableUserNumber(int number) override { ItemEnabled(*m.user_numbers, number, true); }
-    void delete_user() override { m.delete_user(); }
 
 private:
     Main &m;
@@ -122,6 +123,19 @@ QString saveMarkPath(const Main &m)
     return QDir(m.ctx.programFolder()).filePath(SaveMarkName);
 }
 
+// Its fourth line names a delete; a mark without it is a save's.
+const QString DeleteMarkLine = QStringLiteral("delete");
+
+// Answers owed longer than this are no longer awaited: a panel that lost a frame must not have
+// the answers of every later command credited to the one before.
+constexpr qint64 OwedAnswerKeepMs = 30000;
+
+// Whether a "CU" result refuses (naming no number).
+bool isRefusalResult(const QString &result)
+{
+    return result == QLatin1String("000") || result == QLatin1String("255");
+}
+
 } // namespace
 
 struct Main::SaveRun
@@ -131,6 +145,7 @@ struct Main::SaveRun
     QString oldNumber; // the number the person leaves, empty when it stays
     QString who;       // "'<first> <last>' (User <number>)" for the messages
     cu::PanelCode code;
+    bool deleting = false; // a delete: one frame, which carries no code
     bool ended = false;
     State frames[4] = {}; // by SaveFrame
     State &of(SaveFrame f) { return frames[int(f)]; }
@@ -186,7 +201,7 @@ void Main::cmdsave_Click()
     if (code != user_code->text())
         user_code->setText(code);
     pending_user_number = user_numbers->currentText();
-    unansweredCommands.clear();
+    // Answers still owed to earlier commands stay owed: they are matched to those commands.
     unansweredNotStored = false;
     saveRun.reset();
 
@@ -208,6 +223,24 @@ std::optional<cu::PanelCode> Main::codeToSend() const
     return code;
 }
 
+namespace {
+
+// Durable before the first frame: a crash from here on is reported at the next start.
+void writeRunMark(const QString &path, const QString &who, const QString &site, bool deleting)
+{
+    QSaveFile mark(path);
+    if (!mark.open(QIODevice::WriteOnly))
+        return;
+    QString text = who + QStringLiteral("\n") + site + QStringLiteral("\n") +
+                   QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral("\n");
+    if (deleting)
+        text += DeleteMarkLine + QStringLiteral("\n");
+    mark.write(text.toUtf8());
+    mark.commit();
+}
+
+} // namespace
+
 bool Main::beginSave(const cu::PanelCode &code)
 {
     auto run = std::make_shared<SaveRun>();
@@ -227,21 +260,27 @@ bool Main::beginSave(const cu::PanelCode &code)
                                          : run->oldNumber + QStringLiteral(" to ") + run->number) +
                QLatin1Char(')');
     saveRun = run;
-
-    // Durable before the first frame: a crash from here on is reported at the next start.
-    QSaveFile mark(saveMarkPath(*this));
-    if (mark.open(QIODevice::WriteOnly)) {
-        mark.write((run->who + QStringLiteral("\n") + database_path + QStringLiteral("\n") +
-                    QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral("\n"))
-                       .toUtf8());
-        mark.commit();
-    }
+    writeRunMark(saveMarkPath(*this), run->who, database_path, false);
 
     // A person who moves leaves the old number first: should the panel refuse the new one,
     // no number is left holding the person's code unknown to the site file.
     if (!run->oldNumber.isEmpty())
         sendCodeCommand(run->oldNumber, panelLine(cu::deleteMessage(run->oldNumber, master_code)),
                         SaveFrame::ClearOld);
+    return true;
+}
+
+bool Main::beginDelete(const QString &userNumber)
+{
+    auto run = std::make_shared<SaveRun>();
+    run->number = userNumber;
+    run->deleting = true;
+    run->who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') + txtLastName->text() +
+               QStringLiteral("' (User ") + userNumber + QLatin1Char(')');
+    unansweredNotStored = false;
+    saveRun = run;
+    pending_user_number = userNumber;
+    writeRunMark(saveMarkPath(*this), run->who, database_path, true);
     return true;
 }
 
@@ -263,6 +302,18 @@ const QString KeptForRetry =
     QStringLiteral("The site file was not changed. What you entered is kept: correct it if "
                    "needed and click 'Save' again.");
 
+// What a delete that the panel did not take leaves, after what happened.
+QString deleteNotDone(const QString &what, const QString &number, bool refused)
+{
+    return what + CRLF + CRLF +
+           QStringLiteral("The person is still in the site file, and the Tavlin still holds the "
+                          "code of User Number '") +
+           number +
+           (refused ? QStringLiteral("'.")
+                    : QStringLiteral("' unless it took the delete without answering.")) +
+           CRLF + CRLF + QStringLiteral("Click 'Delete User' to try again.");
+}
+
 } // namespace
 
 void Main::saveUnanswered(bool linkLost)
@@ -271,16 +322,29 @@ void Main::saveUnanswered(bool linkLost)
         return;
     SaveRun &run = *saveRun;
     endSave();
-    // Answers that still come belong to a change the site file did not take.
-    unansweredNotStored = true;
+    WriteLog(ctx.programFolder(),
+             QStringLiteral("%1 of User %2 not %3: %4")
+                 .arg(run.deleting ? QStringLiteral("Delete") : QStringLiteral("Save"), run.number,
+                      run.deleting ? QStringLiteral("done") : QStringLiteral("stored"),
+                      linkLost ? QStringLiteral("the connection was lost")
+                               : QStringLiteral("the Tavlin did not answer")));
+    if (run.deleting) {
+        const QString what =
+            linkLost ? QStringLiteral("The connection to the Tavlin was lost while ") + run.who +
+                           QStringLiteral(" was being deleted.")
+                     : QStringLiteral("The Tavlin did not answer the delete sent for ") + run.who +
+                           QStringLiteral(".");
+        // The list shows who is there now, whatever another program did meanwhile.
+        step([&] { rs = openUsers(UserSet::Everyone); });
+        List();
+        showMessage(ctx, QStringLiteral("Delete Error..."), deleteNotDone(what, run.number, false),
+                    MessagePicture::Stop, true);
+        return;
+    }
     const QString what = linkLost ? QStringLiteral("The connection to the Tavlin was lost while ") +
                                         run.who + QStringLiteral(" was being saved.")
                                   : QStringLiteral("The Tavlin did not answer the code sent for ") +
                                         run.who + QStringLiteral(".");
-    WriteLog(ctx.programFolder(),
-             QStringLiteral("Save of User %1 not stored: %2")
-                 .arg(run.number, linkLost ? QStringLiteral("the connection was lost")
-                                           : QStringLiteral("the Tavlin did not answer")));
     showMessage(ctx, QStringLiteral("Save Error..."),
                 what + CRLF + CRLF + run.panelNow() + CRLF + CRLF + KeptForRetry,
                 MessagePicture::Stop, true);
@@ -288,22 +352,51 @@ void Main::saveUnanswered(bool linkLost)
 
 bool Main::selectedRowGone(bool deleting)
 {
+    std::optional<QString> unreadable;
     bool there = false;
-    step([&] {
+    try {
         selectedRow();
         there = true;
-    });
+    } catch (const dao::Error &e) {
+        if (e.number() != dao::NoCurrentRecord)
+            unreadable = e.description();
+    } catch (const std::exception &e) {
+        unreadable = QString::fromUtf8(e.what());
+    }
     if (there)
         return false;
     const QString who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') +
                         txtLastName->text() + QStringLiteral("' (User ") +
                         user_numbers->currentText() + QLatin1Char(')');
+    const QString title =
+        deleting ? QStringLiteral("Delete Error...") : QStringLiteral("Save Error...");
+    if (unreadable) {
+        // Locked is not gone: the person is there, and the form stays for another try.
+        const bool locked = unreadable->contains(QLatin1String("locked"));
+        WriteLog(ctx.programFolder(),
+                 QStringLiteral("User %1 could not be read from the site file: nothing was sent "
+                                "(%2)")
+                     .arg(user_numbers->currentText(), *unreadable));
+        showMessage(ctx, title,
+                    (locked ? QStringLiteral("The site file is in use by another program, so ")
+                            : QStringLiteral("The site file could not be read (") + *unreadable +
+                                  QStringLiteral("), so ")) +
+                        who + QStringLiteral(" could not be read from it.") + CRLF + CRLF +
+                        QStringLiteral("Nothing was sent to the Tavlin and the site file was not "
+                                       "changed. ") +
+                        (deleting ? QStringLiteral("Click 'Delete User' again once the other "
+                                                   "program has finished.")
+                                  : QStringLiteral("What you entered is kept: click 'Save' again "
+                                                   "once the other program has finished.")),
+                    MessagePicture::Stop, true);
+        return true;
+    }
     WriteLog(ctx.programFolder(),
              QStringLiteral("User %1 is no longer in the site file: nothing was sent")
                  .arg(user_numbers->currentText()));
     // Back to browsing, as after Cancel: the list shows who is there now.
     cancel_Click();
-    showMessage(ctx, deleting ? QStringLiteral("Delete Error...") : QStringLiteral("Save Error..."),
+    showMessage(ctx, title,
                 who +
                     QStringLiteral(" is no longer in the site file: another program has "
                                    "removed this person.") +
@@ -318,38 +411,102 @@ void Main::reportInterruptedSave()
     if (!mark.exists())
         return;
     QString who, site;
+    bool deleting = false;
     if (mark.open(QIODevice::ReadOnly)) {
         const QStringList lines = QString::fromUtf8(mark.read(4096)).split(QLatin1Char('\n'));
         who = lines.value(0).left(200);
         site = lines.value(1).left(400);
+        deleting = lines.value(3) == DeleteMarkLine;
         mark.close();
     }
     QFile::remove(mark.fileName());
     const QString file = QFileInfo(site).fileName();
+    const QString what = deleting ? QStringLiteral("delete") : QStringLiteral("save");
     WriteLog(ctx.programFolder(),
-             QStringLiteral("The save of %1 in %2 was interrupted; the Tavlin may not hold what "
+             QStringLiteral("The %1 of %2 in %3 was interrupted; the Tavlin may not hold what "
                             "the site file shows")
-                 .arg(who, file));
-    showMessage(ctx, QStringLiteral("Interrupted Save..."),
-                QStringLiteral("The save of ") + who + QStringLiteral(" in the site file '") +
-                    file + QStringLiteral("' was interrupted before it ended.") + CRLF + CRLF +
-                    QStringLiteral("The Tavlin may not hold what the site file shows for this "
-                                   "person. Check the person's code and areas, then save the "
-                                   "person again."),
-                MessagePicture::Warning, false);
+                 .arg(what, who, file));
+    showInterruptedSave(
+        deleting ? QStringLiteral("Interrupted Delete...") : QStringLiteral("Interrupted Save..."),
+        QStringLiteral("The ") + what + QStringLiteral(" of ") + who +
+            QStringLiteral(" in the site file '") + file +
+            QStringLiteral("' was interrupted before it ended.") + CRLF + CRLF +
+            (deleting ? QStringLiteral("The Tavlin may no longer hold the code of this person, "
+                                       "who is still in the site file. Check the person, then "
+                                       "delete the person again.")
+                      : QStringLiteral("The Tavlin may not hold what the site file shows for this "
+                                       "person. Check the person's code and areas, then save the "
+                                       "person again.")));
+}
+
+namespace {
+
+// Runs `show` once the window is on the screen.
+class WhenShown : public QObject
+{
+public:
+    WhenShown(QWidget *window, std::function<void()> show)
+        : QObject(window)
+        , m_show(std::move(show))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            // After the window's own show has run, so the message lies over it.
+            QTimer::singleShot(0, parent(), m_show);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_show;
+};
+
+} // namespace
+
+void Main::showInterruptedSave(const QString &title, const QString &text)
+{
+    if (!isVisible()) {
+        new WhenShown(this, [this, title, text] { showInterruptedSave(title, text); });
+        return;
+    }
+    // Over the main window: the shared message window takes it as its parent while it shows.
+    message &box = ctx.messageWindow();
+    if (!box.isVisible() && box.parentWidget() != this)
+        box.setParent(this, box.windowFlags() | Qt::Dialog);
+    showMessage(ctx, title, text, MessagePicture::Warning, false);
+}
+
+void Main::forgetOwedAnswers()
+{
+    unansweredCommands.clear();
+}
+
+void Main::forgetStaleAnswers()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The run under way waits for its own answers to their end.
+    while (!unansweredCommands.isEmpty() &&
+           now - unansweredCommands.first().sentAt > OwedAnswerKeepMs &&
+           unansweredCommands.first().run != saveRun)
+        unansweredCommands.removeFirst();
 }
 
 void Main::sendCodeCommand(const QString &userNumber, const QString &line, SaveFrame frame)
 {
-    // A command outside a save (a deletion) starts its own count.
-    if (!saveInProgress) {
-        unansweredCommands.clear();
-        unansweredNotStored = false;
-        pending_user_number = userNumber;
-    }
+    // A new link carries no answer to what went over the last one.
+    connect(Winsock1, &PanelConnection::connected, this, &Main::forgetOwedAnswers,
+            Qt::UniqueConnection);
+    forgetStaleAnswers();
     Winsock1->send(line);
-    unansweredCommands.append({userNumber, frame});
-    if (frame != SaveFrame::None && saveWaiting())
+    const bool ofRun = frame != SaveFrame::None && saveWaiting();
+    unansweredCommands.append(
+        {userNumber, frame, ofRun ? saveRun : nullptr, QDateTime::currentMSecsSinceEpoch()});
+    if (ofRun)
         saveRun->of(frame) = SaveRun::State::Sent;
 }
 
@@ -492,11 +649,26 @@ void Main::saveFrameAnswered(SaveFrame frame, const QString &result,
     if (refusal) {
         run.of(frame) = SaveRun::State::Refused;
         endSave();
-        // The later answers of this save change nothing in the site file.
-        unansweredNotStored = true;
-        WriteLog(ctx.programFolder(),
-                 QStringLiteral("Save of User %1 not stored: the Tavlin refused it (%2)")
-                     .arg(run.number, result));
+        WriteLog(
+            ctx.programFolder(),
+            QStringLiteral("%1 of User %2 not %3: the Tavlin refused it (%4)")
+                .arg(run.deleting ? QStringLiteral("Delete") : QStringLiteral("Save"), run.number,
+                     run.deleting ? QStringLiteral("done") : QStringLiteral("stored"), result));
+        if (run.deleting) {
+            step([&] { rs = openUsers(UserSet::Everyone); });
+            List();
+            showMessage(ctx, QStringLiteral("Delete Error..."),
+                        deleteNotDone(QStringLiteral("The Tavlin refused to delete ") + run.who +
+                                          (result == QLatin1String("000")
+                                               ? QStringLiteral(": the master code was not "
+                                                                "accepted. Please make sure "
+                                                                "that the master code is "
+                                                                "correct.")
+                                               : QStringLiteral(".")),
+                                      run.number, true),
+                        MessagePicture::Cross, false);
+            return;
+        }
         showMessage(ctx, refusal->title,
                     refusal->text + CRLF + CRLF + run.panelNow() + CRLF + CRLF + KeptForRetry,
                     MessagePicture::Cross, false);
@@ -505,9 +677,21 @@ void Main::saveFrameAnswered(SaveFrame frame, const QString &result,
     run.of(frame) = SaveRun::State::Taken;
     if (frame != SaveFrame::Code)
         return;
-    // The panel holds the code: now the site file may say so.
+    // The panel holds the code (or no longer holds it): now the site file may say so. The run
+    // has its answer, so nothing waits for another while a failure is being told; its mark
+    // stays until the site file has been written.
+    run.ended = true;
     unansweredNotStored = false;
-    Label21_Click();
+    if (run.deleting) {
+        delete_user();
+        // The number is free once the row that held it is gone.
+        bool ok = false;
+        const int n = run.number.toInt(&ok);
+        if (ok && !unansweredNotStored)
+            ItemEnabled(*user_numbers, n, true);
+    } else {
+        Label21_Click();
+    }
     const bool stored = !unansweredNotStored;
     endSave();
     if (stored) {
@@ -543,35 +727,54 @@ void Main::peopleReply(const PanelReply &reply)
         break;
     case PanelReplyKind::UnreadableCodeResult:
     case PanelReplyKind::CodeResult: {
+        forgetStaleAnswers();
+        const bool acceptance =
+            reply.kind == PanelReplyKind::CodeResult && !isRefusalResult(reply.result);
+        // An acceptance is taken by the oldest unanswered command of the number it names; an
+        // answer that names none (a refusal, or one that cannot be read) by the oldest of all.
+        qsizetype at = -1;
+        if (acceptance) {
+            for (qsizetype k = 0; k < unansweredCommands.size() && at < 0; ++k)
+                if (unansweredCommands[k].userNumber == reply.result)
+                    at = k;
+        } else if (!unansweredCommands.isEmpty()) {
+            at = 0;
+        }
+        const std::optional<SentCommand> answered =
+            at >= 0 ? std::optional(unansweredCommands.takeAt(at)) : std::nullopt;
         const auto refusal = people::codeReplyRefusal(reply.result, pending_user_number);
-        const bool quiet = unansweredNotStored && !unansweredCommands.isEmpty();
-        const SaveFrame frame =
-            unansweredCommands.isEmpty() ? SaveFrame::None : unansweredCommands.first().frame;
         // The number moves on to the next unanswered command; a save keeps its own to its end.
-        if (!unansweredCommands.isEmpty())
-            unansweredCommands.removeFirst();
         if (!unansweredCommands.isEmpty())
             pending_user_number = unansweredCommands.first().userNumber;
         else if (!saveInProgress)
             pending_user_number.clear();
-        if (unansweredCommands.isEmpty())
-            unansweredNotStored = false;
         // It answered a command, but says neither that it was taken nor refused (logged); a
-        // save waiting for that answer ends as unanswered.
+        // run waiting for that answer ends as unanswered.
         if (reply.kind == PanelReplyKind::UnreadableCodeResult)
             break;
-        if (frame != SaveFrame::None && saveWaiting()) {
-            saveFrameAnswered(frame, reply.result, refusal);
+        if (answered && answered->run && answered->run == saveRun && saveWaiting()) {
+            saveFrameAnswered(answered->frame, reply.result,
+                              people::codeReplyRefusal(reply.result, saveRun->number));
+            break;
+        }
+        // A late answer to a run that has ended (told already), or an acceptance of a number
+        // that no command in flight names: neither changes what was said.
+        if ((answered && answered->run) || (!answered && saveWaiting())) {
+            ctx.limitedLog().write(
+                QStringLiteral("Late panel answer"),
+                QStringLiteral("Tavlin answer CU%1 taken as no change: %2")
+                    .arg(reply.result, answered ? QStringLiteral("its command has ended")
+                                                : QStringLiteral("no command waits for it")));
+            if (acceptance)
+                List();
             break;
         }
         if (refusal) {
             showMessage(ctx, refusal->title, refusal->text, MessagePicture::Cross, false);
             break;
         }
-        if (!quiet) {
-            status_line->setText(people::userChangedText(reply.result));
-            footer_clear_timer->start(9000);
-        }
+        status_line->setText(people::userChangedText(reply.result));
+        footer_clear_timer->start(9000);
         List();
         lstdata->clearSelection();
         lstdata->setCurrentRow(-1);

@@ -15,6 +15,25 @@
 #include <QPushButton>
 #include <QTimer>
 
+void AnswerWait::start()
+{
+    m_started = true;
+    m_ticks = 0;
+    m_time.start();
+}
+
+AnswerWait::Outcome AnswerWait::tick(const UserCodeHost &host)
+{
+    // The host has taken the answer, and stored, deleted or told the failure.
+    if (!host.saveWaiting())
+        return Outcome::Ended;
+    if (!host.panelConnected())
+        return Outcome::LinkLost;
+    if (++m_ticks >= SaveAnswerWaitMs / 10 && m_time.elapsed() >= SaveAnswerWaitMs)
+        return Outcome::Silent;
+    return Outcome::Waiting;
+}
+
 Form3::Form3(UserCodeHost &host, QWidget *parent)
     : QDialog(parent)
     , m_host(host)
@@ -106,16 +125,21 @@ void Form3::tick()
 {
     setWindowTitle(Label1->text() + QStringLiteral("..."));
 
-    if (m_waiting) {
-        // The row is stored, or the failure told, by the host once the panel has answered.
-        if (!m_host.saveWaiting()) {
+    if (m_answer.started()) {
+        switch (m_answer.tick(m_host)) {
+        case AnswerWait::Outcome::Waiting:
+            break;
+        case AnswerWait::Outcome::Ended:
             end();
-        } else if (!m_host.panelConnected()) {
+            break;
+        case AnswerWait::Outcome::LinkLost:
             end();
             m_host.saveUnanswered(true);
-        } else if (++m_waitTicks >= SaveAnswerWaitMs / 10 && m_wait.elapsed() >= SaveAnswerWaitMs) {
+            break;
+        case AnswerWait::Outcome::Silent:
             end();
             m_host.saveUnanswered(false);
+            break;
         }
         return;
     }
@@ -145,9 +169,7 @@ void Form3::tick()
                 m_host.saveUnanswered(false);
                 return;
             }
-            m_waiting = true;
-            m_waitTicks = 0;
-            m_wait.start();
+            m_answer.start();
         } else if (m_begun) {
             // The link went between the two frames: the number's code may be cleared already.
             end();
@@ -191,13 +213,33 @@ delete_users::delete_users(UserCodeHost &host, QWidget *parent)
     no->setAutoDefault(false);
 
     connect(yes, &QPushButton::clicked, this, &delete_users::yesClicked);
-    connect(no, &QPushButton::clicked, this, &QDialog::reject);
+    connect(no, &QPushButton::clicked, this, &delete_users::reject);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(10);
+    connect(m_timer, &QTimer::timeout, this, &delete_users::tick);
+}
+
+void delete_users::reject()
+{
+    if (!m_answer.started())
+        QDialog::reject();
+}
+
+void delete_users::closeEvent(QCloseEvent *event)
+{
+    if (m_answer.started() && m_timer->isActive())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void delete_users::yesClicked()
 {
+    if (m_answer.started())
+        return;
     if (m_host.panelConnected()) {
-        // A row another program removed gets no frame.
+        // A row another program removed, or one that cannot be read, gets no frame.
         if (m_host.selectedRowGone()) {
             accept();
             return;
@@ -212,18 +254,19 @@ void delete_users::yesClicked()
                             number + QStringLiteral("' is not a Tavlin user number (001 to 199).") +
                             CRLF + CRLF + QStringLiteral("The user was not deleted."),
                         MessagePicture::Stop, true);
-            reject();
+            QDialog::reject();
             return;
         }
-        step([&] { m_host.sendToPanel(number, panelLine(message)); });
-        step([&] {
-            bool ok = false;
-            const int n = number.toInt(&ok);
-            if (ok)
-                m_host.enableUserNumber(n);
-        });
-        step([&] { m_host.delete_user(); });
-        accept();
+        if (!m_host.beginDelete(number)) {
+            QDialog::reject();
+            return;
+        }
+        // The row goes once the panel has taken the frame; until then the question stays up.
+        yes->setEnabled(false);
+        no->setEnabled(false);
+        m_answer.start();
+        step([&] { m_host.sendToPanel(number, panelLine(message), SaveFrame::Code); });
+        m_timer->start();
         return;
     }
     showMessage(m_host.context(), QStringLiteral("Connection..."),
@@ -231,4 +274,15 @@ void delete_users::yesClicked()
                     QStringLiteral("You must be connected to the Tavlin before you can delete a "
                                    "user."),
                 MessagePicture::Stop, true);
+}
+
+void delete_users::tick()
+{
+    const AnswerWait::Outcome outcome = m_answer.tick(m_host);
+    if (outcome == AnswerWait::Outcome::Waiting)
+        return;
+    m_timer->stop();
+    accept();
+    if (outcome != AnswerWait::Outcome::Ended)
+        m_host.saveUnanswered(outcome == AnswerWait::Outcome::LinkLost);
 }

@@ -39,16 +39,38 @@ public:
     virtual std::optional<cu::PanelCode> codeToSend() const = 0;
     // Just before the first frame: false when nothing may be sent (the host has said why).
     virtual bool beginSave(const cu::PanelCode &code) = 0;
-    // Whether the save still waits for the panel to take the frame that carries the code.
+    // Just before the delete frame of that number, likewise. The host deletes the row once the
+    // panel has taken the frame.
+    virtual bool beginDelete(const QString &userNumber) = 0;
+    // Whether the save or delete still waits for the panel to take the frame that carries the
+    // code (no code, for a delete).
     virtual bool saveWaiting() const = 0;
-    // The save ends without that answer: the link was lost, or the panel stayed silent.
+    // It ends without that answer: the link was lost, or the panel stayed silent.
     virtual void saveUnanswered(bool linkLost) = 0;
-    // Before the delete frame: whether the selected row is gone (the host has said so).
+    // Before the delete frame: true when the selected row is gone or cannot be read (the host
+    // has said so), and nothing may be sent.
     virtual bool selectedRowGone() = 0;
-    // The text of the number list, and making a number selectable again.
+    // The text of the number list.
     virtual QString userNumbersText() const = 0;
-    virtual void enableUserNumber(int number) = 0;
-    virtual void delete_user() = 0;
+};
+
+// How long a save or a delete waits for the panel to answer the frame that carries the code.
+constexpr int SaveAnswerWaitMs = 5000;
+
+// The wait for that answer, ticked by the window's 10 ms timer. Counted in ticks as well as in
+// time: a window held up by a slow site file does not time out the answer that waits behind it.
+class AnswerWait
+{
+public:
+    enum class Outcome { Waiting, Ended, LinkLost, Silent };
+    void start();
+    bool started() const { return m_started; }
+    Outcome tick(const UserCodeHost &host);
+
+private:
+    bool m_started = false;
+    QElapsedTimer m_time;
+    int m_ticks = 0;
 };
 
 // Form3: "Saving...", drives its bar every 10 ms, sends the two set messages and has the main
@@ -81,17 +103,11 @@ private:
     // Fixed once, before the first frame.
     std::optional<cu::PanelCode> m_code;
     bool m_begun = false;
-    bool m_waiting = false;
-    // Counted in ticks as well: a window held up by a slow site file does not time out the
-    // answer that waits behind it.
-    QElapsedTimer m_wait;
-    int m_waitTicks = 0;
+    AnswerWait m_answer;
 };
 
-// How long a save waits for the panel to answer the frame that carries the code.
-constexpr int SaveAnswerWaitMs = 5000;
-
-// delete_users: "Delete User...", asks before the person's code is cleared in the panel.
+// delete_users: "Delete User...", asks before the person's code is cleared in the panel, and
+// waits for the panel to take the delete.
 class delete_users : public QDialog
 {
     Q_OBJECT
@@ -104,8 +120,16 @@ public:
     QPushButton *yes = nullptr;
     QPushButton *no = nullptr;
 
+protected:
+    // While the panel's answer is awaited, neither "No", Escape nor the close box ends it.
+    void reject() override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void yesClicked();
+    void tick();
 
     UserCodeHost &m_host;
+    QTimer *m_timer = nullptr;
+    AnswerWait m_answer;
 };

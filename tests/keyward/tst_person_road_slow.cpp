@@ -819,6 +819,118 @@ private slots:
         QVERIFY(free099);
         QVERIFY(panel.violations().isEmpty());
     }
+
+    // A save cut by a crash: at the next start its report shows over the main window, which
+    // stays beneath it, and "OK" by a click closes it.
+    void interruptedSaveShowsOverTheMainWindow()
+    {
+        TestProgramFolder folder;
+        const QString site = folder.file("databases/Default.mdb");
+        FakePanel panel;
+        QFile mark(folder.file("save_in_progress.txt"));
+        QVERIFY(mark.open(QIODevice::WriteOnly));
+        mark.write("'Ida Moss' (User 099)\n" + site.toUtf8() + "\n2026-12-16T05:00:00\n");
+        mark.close();
+        auto stop = qScopeGuard([&] { keyward.stop(); });
+        startLoggedIn(folder, panel, site);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(until([&] { return shows("message/mess"); }));
+        QCOMPARE(control("message")["title"].toString(), QStringLiteral("Interrupted Save..."));
+        QVERIFY(textOf("message/mess").startsWith("The save of 'Ida Moss' (User 099)"));
+        QVERIFY(shows("Main/add_button"));
+        shoot("interrupted-save");
+        QVERIFY(click("message/ok"));
+        QVERIFY(until([&] { return !shows("message/mess"); }));
+        QVERIFY(!QFile::exists(mark.fileName()));
+    }
+
+    // Delete User and "Yes" by real clicks, against a panel that refuses the delete frame and
+    // against one that stays silent from the delete on: the person stays in the site file and
+    // in the list, the panel still holds the code, and one message says so.
+    void deleteNotTakenByThePanel_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("refused") << false;
+        QTest::newRow("silent") << true;
+    }
+    void deleteNotTakenByThePanel()
+    {
+        QFETCH(bool, silent);
+        TestProgramFolder folder;
+        const QString site = folder.file("databases/Default.mdb");
+        FakePanel panel;
+        panel.codeSlots = true;
+        panel.masterCode = MasterCode;
+        panel.heldCodes.insert("099", "010305070900");
+        if (!silent) {
+            // Refuses the delete as a panel does a code in use; takes nothing.
+            panel.codeSlots = false;
+            panel.answer = [](const QString &message) -> QByteArray {
+                if (!message.startsWith("cu"))
+                    return {};
+                return (FakePanel::frame("CU255") + "\r\n").toLatin1();
+            };
+        }
+        QVERIFY(writeSiteFor(site, panel));
+        {
+            dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
+            rs.AddNew();
+            rs.SetField("first_name", "Ida");
+            rs.SetField("last_name", "Moss");
+            rs.SetField("user_number", "099");
+            rs.SetField("user_code", "135790");
+            rs.SetField("area_access", "10000000");
+            rs.Update();
+        }
+        const QList<QVariantMap> before = users(site);
+        const QString program = placeProgram(folder);
+        QVERIFY(!program.isEmpty());
+        auto stop = qScopeGuard([&] { keyward.stop(); });
+        startWithProbe(program);
+        if (QTest::currentTestFailed())
+            return;
+        logIn();
+        QVERIFY(panel.waitForClient(15000));
+        QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
+        panel.silent = silent;
+        const QString name = silent ? "silent" : "refused";
+
+        QVERIFY(selectEntry("Ida Moss (User 099)", "Ida"));
+        QVERIFY(click("Main/delete"));
+        QVERIFY(until([&] { return shows("delete_users/yes"); }));
+        QVERIFY(click("delete_users/yes"));
+        QVERIFY(panel.waitForLines(1, 15000));
+        QCOMPARE(panel.messages(), QStringList{cu::deleteMessage("099", MasterCode)});
+        // Waiting for the answer, the question cannot be answered again.
+        if (silent) {
+            QVERIFY(until([&] { return !enabled("delete_users/no"); }, 2000));
+            shoot("delete-waiting-" + name);
+        }
+        QVERIFY(until([&] { return shows("message/mess"); }, 15000));
+        shoot("delete-not-taken-" + name);
+        const QString text = textOf("message/mess");
+        QCOMPARE(control("message")["title"].toString(), QStringLiteral("Delete Error..."));
+        QVERIFY2(text.contains("The person is still in the site file, and the Tavlin still holds "
+                               "the code of User Number '099'"),
+                 qPrintable(text));
+        QVERIFY(!text.contains("select another code"));
+        QVERIFY(!windowNames().contains("delete_users"));
+        QCOMPARE(users(site), before);
+        QCOMPARE(panel.heldCodes, (QHash<QString, QString>{{"099", "010305070900"}}));
+        QVERIFY(click("message/ok"));
+        QVERIFY(until([&] { return !shows("message/mess"); }));
+        QVERIFY(until([&] {
+            const QJsonArray listed = rows("Main/lstdata");
+            return listed.size() == 1 && listed[0]["text"].toString() == "Ida Moss (User 099)";
+        }));
+        shoot("delete-kept-" + name);
+        // One message only: nothing else comes.
+        QTest::qWait(500);
+        QVERIFY(!shows("message/mess"));
+        QCOMPARE(panel.messages().size(), 1);
+        QVERIFY(panel.violations().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(PersonRoad)

@@ -48,12 +48,11 @@ public:
     void setLastUserFrame(const QString &) override {}
     std::optional<cu::PanelCode> codeToSend() const override { return std::nullopt; }
     bool beginSave(const cu::PanelCode &) override { return false; }
+    bool beginDelete(const QString &) override { return false; }
     bool saveWaiting() const override { return false; }
     void saveUnanswered(bool) override {}
     bool selectedRowGone() override { return false; }
     QString userNumbersText() const override { return QStringLiteral("199"); }
-    void enableUserNumber(int) override {}
-    void delete_user() override {}
 
 private:
     ProgramContext &m_ctx;

@@ -189,9 +189,20 @@ void FakePanel::handleLine(QTcpSocket *socket, const QByteArray &bytes)
                 break;
             }
     }
+    const bool closeNow = closeAfterAnswering > 0 && --closeAfterAnswering == 0;
+    if (answerDelayMs > 0) {
+        // A slow panel: requests that come meanwhile wait behind this answer.
+        QTimer::singleShot(answerDelayMs, this, [this, reply, closeNow] {
+            if (!reply.isEmpty())
+                send(reply);
+            if (closeNow)
+                closeClient();
+        });
+        return;
+    }
     if (!reply.isEmpty())
         send(reply);
-    if (closeAfterAnswering > 0 && --closeAfterAnswering == 0)
+    if (closeNow)
         closeClient();
 }
 

@@ -62,6 +62,7 @@ public:
     // Closes the connection after answering the n-th complete line from now (0: never), so a
     // link can be lost between two frames that the panel has partly answered.
     int closeAfterAnswering = 0;
+    int answerDelayMs = 0;       // a request is answered this long after it came (0: at once)
     bool unendedReplies = false; // a reply's closing CR LF is not sent
     bool joinReplies = false;    // a reply is held and goes out in one write with the next
 

@@ -26,6 +26,31 @@ QStringList logLines(const Road &road)
     return QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
+// Notes, at the moment the message window shows, what it shows over and whether that is on
+// the screen yet.
+class MessageShowWatch : public QObject
+{
+public:
+    explicit MessageShowWatch(const std::unique_ptr<Main> &main)
+        : m_main(main)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("message")) {
+            over = qobject_cast<Main *>(qobject_cast<QWidget *>(watched)->parentWidget());
+            mainShown = m_main && m_main->isVisible();
+        }
+        return false;
+    }
+    Main *over = nullptr;
+    bool mainShown = false;
+
+private:
+    const std::unique_ptr<Main> &m_main;
+};
+
 int linesEndingWith(const QStringList &lines, const QString &text)
 {
     return int(std::count_if(lines.begin(), lines.end(),
@@ -141,7 +166,13 @@ private slots:
         emit m.cmdEdit->Click();
         m.user_numbers->setCurrentIndex(m.user_numbers->findText("077"));
         QTRY_COMPARE(m.qd_command, QStringLiteral("03"));
+        // A listing during the save marks 099 as taken again, as the file still says.
+        const auto listing = connect(&road.panel, &FakePanel::lineReceived, &m, [&] {
+            if (road.panel.lines().size() == 1)
+                road.panel.send(reply("RP0000"));
+        });
         road.save();
+        disconnect(listing);
         QVERIFY(hand.shown.isEmpty());
         QCOMPARE(road.panel.violations(), QStringList());
         QCOMPARE(road.panel.messages(),
@@ -216,6 +247,12 @@ private slots:
                                 << "Save Error..."
                                 << "The Tavlin did not answer the code sent for 'Bob Jonas' "
                                    "(User 020).";
+        QTest::newRow("closed awaiting the code's answer")
+            << "close after code"
+            << "Save Error..."
+            << "The connection to the Tavlin was lost while 'Bob Jonas' (User 020) was being "
+               "saved.\r\n\r\nThe Tavlin may hold the new code for User Number '020', or no "
+               "code for this person.";
         QTest::newRow("closed between the frames")
             << "close"
             << "Save Error..."
@@ -237,6 +274,14 @@ private slots:
             road.panel.masterCode = "999999";
         road.panel.silent = fault == "silent";
         road.panel.closeAfterAnswering = fault == "close" ? 1 : 0;
+        if (fault == "close after code") {
+            // The first frame answered, the link gone as the second arrives.
+            road.panel.codeSlots = false;
+            road.panel.answer = [&](const QString &message) {
+                road.panel.closeAfterCommand = true;
+                return road.panel.slotAnswer(message);
+            };
+        }
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
@@ -359,6 +404,8 @@ private slots:
         f.close();
         road.main.reset();
         road.panel.silent = false;
+        // Where the report shows: over the main window, once that is on the screen.
+        MessageShowWatch watch(road.main);
         QVERIFY(road.load());
         QTRY_COMPARE(hand.shown.size(), 2);
         QCOMPARE(hand.shown[1].title, QStringLiteral("Interrupted Save..."));
@@ -366,10 +413,177 @@ private slots:
                                                "file 'Default.mdb' was interrupted"),
                  qPrintable(hand.shown[1].text));
         QVERIFY(hand.shown[1].text.contains("may not hold what the site file shows"));
+        QCOMPARE(watch.over, road.main.get());
+        QVERIFY(watch.mainShown);
         QVERIFY(!QFile::exists(mark));
         QVERIFY(linesEndingWith(logLines(road), "The save of 'Bob Jones' (User 020) in "
                                                 "Default.mdb was interrupted; the Tavlin may not "
                                                 "hold what the site file shows") == 1);
+    }
+
+    // A delete the panel does not take leaves the person in the site file and says, in one
+    // message, that the panel still holds the code; the list shows who is there now.
+    void deleteNotTakenKeepsThePerson_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<int>("picture");
+        QTest::newRow("code in use")
+            << "in use"
+            << "The Tavlin refused to delete 'Kim Ash' (User 007)." << int(MessagePicture::Cross);
+        QTest::newRow("wrong master code")
+            << "master"
+            << "The Tavlin refused to delete 'Kim Ash' (User 007): the master code was not "
+               "accepted."
+            << int(MessagePicture::Cross);
+        QTest::newRow("silent") << "silent"
+                                << "The Tavlin did not answer the delete sent for 'Kim Ash' "
+                                   "(User 007)."
+                                << int(MessagePicture::Stop);
+        QTest::newRow("link lost") << "close"
+                                   << "The connection to the Tavlin was lost while 'Kim Ash' "
+                                      "(User 007) was being deleted."
+                                   << int(MessagePicture::Stop);
+    }
+    void deleteNotTakenKeepsThePerson()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, says);
+        QFETCH(int, picture);
+        Road road;
+        addUser(road.site, "Kim", "Ash", "007");
+        addUser(road.site, "Max", "Cole", "009");
+        road.panel.heldCodes.insert("007", "010203040506");
+        if (fault == "in use") {
+            road.panel.codeSlots = false;
+            road.panel.answer = [](const QString &) { return reply("CU255"); };
+        }
+        if (fault == "master")
+            road.panel.masterCode = "999999";
+        road.panel.silent = fault == "silent";
+        road.panel.closeAfterCommand = fault == "close";
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(road.pick("007"));
+        // Another program adds a person while the delete waits.
+        connect(&road.panel, &FakePanel::lineReceived, &m,
+                [&] { addUser(road.site, "Ned", "Ross", "011"); });
+        QTimer::singleShot(0, [&] {
+            m.findChild<QDialog *>("delete_users")->findChild<QPushButton *>("yes")->click();
+        });
+        emit m.delete_->Click();
+        QTRY_COMPARE(hand.shown.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(hand.titles(), QStringList{"Delete Error..."});
+        QCOMPARE(hand.pictures(), QList<MessagePicture>{MessagePicture(picture)});
+        const QString text = hand.shown[0].text;
+        QVERIFY2(text.startsWith(says), qPrintable(text));
+        QVERIFY2(text.contains("The person is still in the site file, and the Tavlin still holds "
+                               "the code of User Number '007'"),
+                 qPrintable(text));
+        QVERIFY(!text.contains("select another code"));
+        QCOMPARE(road.panel.messages(), QStringList{cu::deleteMessage("007", "123456")});
+        if (fault != "in use")
+            QCOMPARE(road.panel.heldCodes.value("007"), QStringLiteral("010203040506"));
+        QCOMPARE(users(road.site).size(), 3);
+        QCOMPARE(users(road.site).value(0)["user_number"].toString(), QStringLiteral("007"));
+        QCOMPARE(road.entries(),
+                 (QStringList{"Kim Ash (User 007)", "Max Cole (User 009)", "Ned Ross (User 011)"}));
+        QVERIFY(!isItemEnabled(*m.user_numbers, 7));
+        QVERIFY(!m.status_line->text().contains("was changed"));
+        QVERIFY(!m.footer_clear_timer->isActive());
+        QVERIFY(!QFile::exists(road.folder.file("save_in_progress.txt")));
+        QVERIFY(m.findChildren<QDialog *>("delete_users").isEmpty());
+    }
+
+    // The mark of a delete under way; one that a crash left is reported at the next start, over
+    // the main window once it shows.
+    void deleteCutByACrashIsReportedAtTheNextStart()
+    {
+        Road road;
+        addUser(road.site, "Kim", "Ash", "007");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        const QString mark = road.folder.file("save_in_progress.txt");
+        QByteArray left;
+        connect(&road.panel, &FakePanel::lineReceived, &m, [&] {
+            QFile f(mark);
+            if (f.open(QIODevice::ReadOnly))
+                left = f.readAll();
+        });
+        QVERIFY(road.pick("007"));
+        QTimer::singleShot(0, [&] {
+            m.findChild<QDialog *>("delete_users")->findChild<QPushButton *>("yes")->click();
+        });
+        emit m.delete_->Click();
+        QVERIFY(!left.isEmpty());
+        QVERIFY(!QFile::exists(mark));
+        QVERIFY(users(road.site).isEmpty());
+        QVERIFY(hand.shown.isEmpty());
+
+        QFile f(mark);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(left);
+        f.close();
+        road.main.reset();
+        MessageShowWatch watch(road.main);
+        QVERIFY(road.load());
+        QTRY_COMPARE(hand.shown.size(), 1);
+        QCOMPARE(hand.shown[0].title, QStringLiteral("Interrupted Delete..."));
+        QVERIFY2(hand.shown[0].text.startsWith("The delete of 'Kim Ash' (User 007) in the site "
+                                               "file 'Default.mdb' was interrupted"),
+                 qPrintable(hand.shown[0].text));
+        QCOMPARE(watch.over, road.main.get());
+        QVERIFY(watch.mainShown);
+        QVERIFY(!QFile::exists(mark));
+    }
+
+    // An acceptance is taken only by a command of the number it names: a stray one before the
+    // refusal of the code frame stores nothing and says no "changed".
+    void strayAcceptanceIsNotTheAnswer()
+    {
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        int frames = 0;
+        road.panel.codeSlots = false;
+        road.panel.answer = [&](const QString &) {
+            return ++frames == 1 ? reply("CU012") : reply("CU077") + reply("CU255");
+        };
+        emit m.add_button->Click();
+        road.fill("Ivy", "North", "012", "123456", {1});
+        road.save();
+        QTRY_COMPARE(hand.titles(), QStringList{"User Code Denied..."});
+        QVERIFY(hand.shown[0].text.contains("The site file was not changed."));
+        QVERIFY(users(road.site).isEmpty());
+        QVERIFY(!m.status_line->text().contains("was changed"));
+        QVERIFY(!m.footer_clear_timer->isActive());
+        QVERIFY(m.adding && m.cmdsave->isEnabled());
+    }
+
+    // A slow panel that has both frames before it answers the first, and refuses both: the
+    // save's one message says what the file and the panel hold; the second refusal, which
+    // answers a save already ended, replaces nothing.
+    void secondRefusalOfAnEndedSaveReplacesNothing()
+    {
+        Road road;
+        road.panel.masterCode = "999999";
+        road.panel.answerDelayMs = 300;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        road.fill("Ivy", "North", "012", "123456", {1});
+        road.save();
+        QVERIFY(road.panel.waitForLines(2));
+        QTRY_COMPARE(hand.shown.size(), 1);
+        QTest::qWait(600); // the second refusal has come and gone
+        QCOMPARE(hand.titles(), QStringList{"Invalid Authorization code..."});
+        QVERIFY(hand.shown[0].text.contains("The site file was not changed."));
+        QVERIFY(users(road.site).isEmpty());
     }
 
     void rowGoneHasNoCommands()

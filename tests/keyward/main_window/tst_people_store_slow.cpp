@@ -1,6 +1,7 @@
 // The site file locked by another program while the panel is being programmed: Save, Edit and
 // Delete say what happened, keep the form for a retry and log it. Each refused write waits
-// for the engine's 5 s lock timeout.
+// for the engine's 5 s lock timeout. And a panel that answers late: a slow one is waited for,
+// and the late answers of a save that timed out are credited to none of the next.
 #include "tst_people_fixture.h"
 
 #include "keyward/main_window/user_numbers.h"
@@ -19,13 +20,13 @@ QByteArray reply(const QString &text)
 class SiteLock
 {
 public:
-    explicit SiteLock(const QString &path)
+    explicit SiteLock(const QString &path, const char *begin = "BEGIN IMMEDIATE")
     {
         const QByteArray key = Password.toUtf8();
         ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE,
                              nullptr) == SQLITE_OK &&
              sqlite3_key(m_db, key.constData(), int(key.size())) == SQLITE_OK &&
-             sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+             sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~SiteLock() { release(); }
     void release()
@@ -142,7 +143,6 @@ private slots:
         QVERIFY(road.load());
         MessageHand hand(road.ctx);
         Main &m = *road.main;
-        road.panel.codeSlots = false;
         QVERIFY(road.pick("012"));
         auto answerYes = [&] {
             QTimer::singleShot(0, [&] {
@@ -165,7 +165,7 @@ private slots:
             "]  User 012 could not be deleted from the site file: database is locked\r\n"));
         QCOMPARE(users(road.site).size(), 2);
         QVERIFY(m.cmdEdit->isEnabled() && m.delete_->isEnabled());
-        road.panel.send(reply("CU012"));
+        // The panel's answer, which had the row deleted, shows no "changed".
         QTest::qWait(300);
         QCOMPARE(m.status_line->text(), QString());
 
@@ -175,6 +175,121 @@ private slots:
         QCOMPARE(users(road.site).size(), 1);
         QCOMPARE(road.entries(), QStringList{"Eve Moss (User 013)"});
         QVERIFY(road.panel.waitForLines(2));
+    }
+
+    // Held exclusively, the file cannot even be read: Save and Delete send nothing, say the
+    // file is in use, and keep the form and the person; once it is free they go through.
+    void exclusiveLockIsNotARemovedRow()
+    {
+        Road road;
+        addUser(road.site, "Bob", "Jones", "020", "445566");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(road.pick("020"));
+        emit m.cmdEdit->Click();
+        m.txtLastName->setText("Jonas");
+        {
+            SiteLock lock(road.site, "BEGIN EXCLUSIVE");
+            QVERIFY(lock.ok);
+            road.save();
+        }
+        QCOMPARE(hand.titles(), QStringList{"Save Error..."});
+        QVERIFY2(hand.shown[0].text.startsWith("The site file is in use by another program, so "
+                                               "'Bob Jonas' (User 020) could not be read"),
+                 qPrintable(hand.shown[0].text));
+        QVERIFY(hand.shown[0].text.contains("Nothing was sent to the Tavlin"));
+        QVERIFY(!hand.shown[0].text.contains("removed"));
+        QVERIFY(road.panel.lines().isEmpty());
+        QVERIFY(m.editing && m.cmdsave->isEnabled());
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Jonas"));
+        road.save();
+        QCOMPARE(hand.shown.size(), 1);
+        QCOMPARE(users(road.site).value(0)["last_name"].toString(), QStringLiteral("Jonas"));
+
+        road.panel.clearRecords();
+        QVERIFY(road.pick("020"));
+        auto answerYes = [&] {
+            QTimer::singleShot(0, [&] {
+                m.findChild<QDialog *>("delete_users")->findChild<QPushButton *>("yes")->click();
+            });
+        };
+        {
+            SiteLock lock(road.site, "BEGIN EXCLUSIVE");
+            QVERIFY(lock.ok);
+            answerYes();
+            emit m.delete_->Click();
+        }
+        QCOMPARE(hand.titles(), (QStringList{"Save Error...", "Delete Error..."}));
+        QVERIFY2(hand.shown[1].text.startsWith("The site file is in use by another program"),
+                 qPrintable(hand.shown[1].text));
+        QVERIFY(road.panel.lines().isEmpty());
+        QCOMPARE(users(road.site).size(), 1);
+        QCOMPARE(m.txtFirstName->text(), QStringLiteral("Bob"));
+        QVERIFY(m.delete_->isEnabled());
+        answerYes();
+        emit m.delete_->Click();
+        QCOMPARE(hand.shown.size(), 2);
+        QVERIFY(users(road.site).isEmpty());
+    }
+
+    // A panel that takes seconds to answer: the save waits for the answer to its code.
+    void slowPanelIsWaitedFor()
+    {
+        Road road;
+        road.panel.answerDelayMs = 2500;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        road.fill("Ann", "Smith", "012", "123456", {1});
+        road.save();
+        QVERIFY(hand.shown.isEmpty());
+        QCOMPARE(users(road.site).size(), 1);
+        QCOMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
+        QCOMPARE(road.panel.heldCodes.value("012"), QStringLiteral("010203040506"));
+    }
+
+    // A save the panel did not answer in time: its late answers say no "changed", and those
+    // that come during the next save of the same number are credited to the first, so the next
+    // one is stored only on its own answer.
+    void lateAnswersBelongToTheSaveThatTimedOut()
+    {
+        Road road;
+        road.panel.silent = true;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        road.fill("Ann", "Smith", "012", "123456", {1});
+        road.save();
+        QCOMPARE(hand.titles(), QStringList{"Save Error..."});
+        QVERIFY(hand.shown[0].text.startsWith("The Tavlin did not answer the code sent for"));
+
+        // The late answer to the first frame: no "changed", no message.
+        road.panel.send(reply("CU012"));
+        QTest::qWait(300);
+        QCOMPARE(m.status_line->text(), QString());
+        // The master-code watch empties the status line; the footer timer would still run.
+        QVERIFY(!m.footer_clear_timer->isActive());
+        QCOMPARE(hand.shown.size(), 1);
+
+        // The next save: the late answer to the first save's code frame comes with the answers
+        // to this one, whose code the panel refuses.
+        road.panel.silent = false;
+        road.panel.codeSlots = false;
+        int frames = 0;
+        road.panel.answer = [&](const QString &) {
+            return ++frames == 1 ? reply("CU012") : reply("CU012") + reply("CU255");
+        };
+        road.save();
+        QTRY_COMPARE(hand.shown.size(), 2);
+        QCOMPARE(hand.shown[1].title, QStringLiteral("User Code Denied..."));
+        QVERIFY(hand.shown[1].text.contains("The site file was not changed."));
+        QVERIFY(users(road.site).isEmpty());
+        QVERIFY(!m.status_line->text().contains("was changed"));
+        QVERIFY(!m.footer_clear_timer->isActive());
+        QVERIFY(m.adding && m.cmdsave->isEnabled());
     }
 };
 

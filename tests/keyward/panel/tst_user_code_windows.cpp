@@ -28,9 +28,12 @@ public:
     {
         sentNumbers << userNumber;
         sent << line;
-        // A panel that takes the code at once: the record is stored on its answer.
-        if (frame == SaveFrame::Code) {
-            stored << sent.size();
+        // A panel that takes the code at once: the record is stored (or deleted) on its answer.
+        if (frame == SaveFrame::Code && answers) {
+            if (deleting)
+                deleted << number;
+            else
+                stored << sent.size();
             waiting = false;
         }
         if (onSend)
@@ -50,6 +53,13 @@ public:
         waiting = true;
         return true;
     }
+    bool beginDelete(const QString &userNumber) override
+    {
+        begunDeletes << userNumber;
+        deleting = true;
+        waiting = true;
+        return true;
+    }
     bool saveWaiting() const override { return waiting; }
     void saveUnanswered(bool linkLost) override
     {
@@ -58,9 +68,10 @@ public:
     }
     bool selectedRowGone() override { return gone; }
     QString userNumbersText() const override { return number; }
-    void enableUserNumber(int n) override { enabled << n; }
-    void delete_user() override { deleted << number; }
 
+    bool answers = true; // the panel takes the frame that carries the code
+    bool deleting = false;
+    QStringList begunDeletes;
     bool waiting = false;
     bool gone = false;
     mutable int codeBuilt = 0;
@@ -78,7 +89,6 @@ public:
     QStringList sentNumbers;
     QString lastFrame;
     QList<int> stored; // lines sent when the record was stored
-    QList<int> enabled;
     QStringList deleted;
 
 private:
@@ -249,7 +259,7 @@ private slots:
         QCOMPARE(d.exec(), int(QDialog::Accepted));
         QCOMPARE(host.sent, QStringList{panelLine(cu::deleteMessage("012", "123456"))});
         QCOMPARE(host.sent[0].size(), 2 + 39 + 2 + 2);
-        QCOMPARE(host.enabled, QList<int>{12});
+        QCOMPARE(host.begunDeletes, QStringList{"012"});
         QCOMPARE(host.deleted, QStringList{"012"});
 
         // A row another program removed: no frame, nothing deleted.
@@ -258,7 +268,7 @@ private slots:
         delete_users again(gone);
         QTimer::singleShot(0, again.yes, &QPushButton::click);
         QCOMPARE(again.exec(), int(QDialog::Accepted));
-        QVERIFY(gone.sent.isEmpty() && gone.deleted.isEmpty() && gone.enabled.isEmpty());
+        QVERIFY(gone.sent.isEmpty() && gone.deleted.isEmpty() && gone.begunDeletes.isEmpty());
     }
 
     // A stored number the panel has no slot for: no frame, nothing deleted, and a word why.
@@ -290,7 +300,35 @@ private slots:
                                     "user was not deleted."));
         QVERIFY(host.sent.isEmpty());
         QVERIFY(host.deleted.isEmpty());
-        QVERIFY(host.enabled.isEmpty());
+        QVERIFY(host.begunDeletes.isEmpty());
+    }
+
+    // After "Yes" the question waits for the panel's answer: "No", Escape and the close box do
+    // not end it; the link lost ends it as unanswered, and nothing is deleted.
+    void deleteWaitsForTheAnswer()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.answers = false;
+        delete_users d(host);
+        bool tried = false;
+        QTimer::singleShot(0, d.yes, &QPushButton::click);
+        QTimer::singleShot(50, [&] {
+            QVERIFY(d.isVisible());
+            QVERIFY(!d.yes->isEnabled() && !d.no->isEnabled());
+            d.no->click();
+            QTest::keyClick(&d, Qt::Key_Escape);
+            d.close();
+            d.yes->click(); // a second "Yes" sends nothing more
+            tried = d.isVisible();
+            host.connected = false;
+        });
+        QCOMPARE(d.exec(), int(QDialog::Accepted));
+        QVERIFY(tried);
+        QCOMPARE(host.sent, QStringList{panelLine(cu::deleteMessage("012", "123456"))});
+        QCOMPARE(host.unanswered, QList<bool>{true});
+        QVERIFY(host.deleted.isEmpty());
     }
 
     void deleteOfflineStaysOpen()
@@ -315,7 +353,7 @@ private slots:
                                 "Tavlin before you can delete a user."));
         QVERIFY(host.sent.isEmpty());
         QVERIFY(host.deleted.isEmpty());
-        QVERIFY(host.enabled.isEmpty());
+        QVERIFY(host.begunDeletes.isEmpty());
     }
 };
 
