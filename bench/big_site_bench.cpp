@@ -97,7 +97,10 @@ int main(int argc, char **argv)
     }
     MessageHand hand(road.ctx);
     Main &m = *road.main;
-    QTest::qWaitForWindowExposed(&m);
+    if (!QTest::qWaitForWindowExposed(&m)) {
+        std::fprintf(stderr, "the main window was never shown\n");
+        return 1;
+    }
     QCoreApplication::processEvents();
     std::printf("%s, %d people, listed %d\n", qPrintable(QGuiApplication::platformName()), people,
                 m.lstdata->count());

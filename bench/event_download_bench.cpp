@@ -208,7 +208,10 @@ int main(int argc, char **argv)
     }
 
     road.main->show();
-    QTest::qWaitForWindowExposed(road.main.get());
+    if (!QTest::qWaitForWindowExposed(road.main.get())) {
+        std::fprintf(stderr, "the main window was never shown\n");
+        return 1;
+    }
 
     // Each client talks to a panel of its own, in a process of its own, for each delay: a second
     // client would push the first off.

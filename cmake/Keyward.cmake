@@ -44,4 +44,4 @@ target_compile_definitions(kw_site_defaults INTERFACE
 
 # All of Keyward's libraries, for tests, tools and benchmarks that drive the real program.
 set(KW_ALL_LIBS keyward_core kw_controls kw_protocol kw_site kw_xml kw_messaging kw_component kw_winmsg kw_registry
-    kw_dao kw_site_defaults Qt6::Widgets Qt6::Network Qt6::Xml)
+    kw_file_watch kw_dao kw_site_defaults Qt6::Widgets Qt6::Network Qt6::Xml)

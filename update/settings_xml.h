@@ -1,7 +1,8 @@
 #pragma once
 // The downloaded settings.xml, read once: the few values the updater takes from it, each chosen
 // as GetXMLValue chooses it (the first <node> under the document element, its first <child>).
-#include <QHash>
+#include "keyward/protocol/xml.h"
+
 #include <QString>
 
 class SettingsXml
@@ -13,9 +14,9 @@ public:
 
     QString value(const QString &node, const QString &child) const
     {
-        return m_values.value(node + '/' + child);
+        return m_values.value(node, child);
     }
 
 private:
-    QHash<QString, QString> m_values; // "node/child" -> text
+    XmlValues m_values;
 };

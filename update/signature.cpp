@@ -1,6 +1,5 @@
 #include "update/signature.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <openssl/evp.h>
@@ -92,7 +91,10 @@ QByteArray fileDigest(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // OpenSSL's SHA-256 rather than Qt's: several times faster on a program file.
+    MdCtx ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        return {};
     QByteArray piece(256 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = f.read(piece.data(), piece.size());
@@ -100,9 +102,15 @@ QByteArray fileDigest(const QString &path)
             return {};
         if (n == 0)
             break;
-        hash.addData(QByteArrayView(piece.constData(), n));
+        if (EVP_DigestUpdate(ctx.get(), piece.constData(), size_t(n)) != 1)
+            return {};
     }
-    return hash.result();
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(digest.data()), &len) != 1)
+        return {};
+    digest.resize(qsizetype(len));
+    return digest;
 }
 
 QByteArray releaseMessage(const QString &program, const QString &versionText,

@@ -16,18 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
-
-#include <QSocketNotifier>
-
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <ctime>
 
 AccountRights accountRights(const QString &loginType, const std::optional<QString> &showCode1)
 {
@@ -39,145 +28,32 @@ AccountRights accountRights(const QString &loginType, const std::optional<QStrin
     return {false, false, true};
 }
 
-namespace {
-// File systems whose files other hosts change without the kernel here telling of it.
-bool changedFromAfar(const QByteArray &path)
-{
-    struct statfs fs
-    {
-    };
-    if (::statfs(path.constData(), &fs) != 0)
-        return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x6969:     // NFS
-    case 0x517B:     // SMB
-    case 0xFF534D42: // CIFS
-    case 0xFE534D42: // SMB2
-    case 0x65735546: // FUSE
-    case 0x01021997: // 9P
-    case 0x00C36400: // Ceph
-    case 0x5346414F: // AFS
-    case 0x01161970: // GFS2
-    case 0x7461636F: // OCFS2
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 ShowCodeWatch::ShowCodeWatch(Notices notices)
-{
-    if (notices == Notices::Kernel)
-        m_notices = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_notices < 0)
-        return;
-    m_notifier = std::make_unique<QSocketNotifier>(m_notices, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
-                     [this] { takeNotices(); });
-}
-
-ShowCodeWatch::~ShowCodeWatch()
-{
-    m_notifier.reset();
-    if (m_notices >= 0)
-        ::close(m_notices);
-}
-
-void ShowCodeWatch::watch(const QString &path)
-{
-    unwatch();
-    if (m_notices < 0 || path == m_unwatchable)
-        return;
-    // A write or truncation, an unlink or a rename over it (the link count), the file moved. Not
-    // the closing of a writable descriptor: every connection's close, the tick's own, brings one.
-    constexpr uint32_t mask = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
-    if (!changedFromAfar(m_statPath))
-        m_watch = ::inotify_add_watch(m_notices, m_statPath.constData(), mask);
-    if (m_watch < 0)
-        m_unwatchable = path; // no watch to be had (a network file system, no watches left)
-}
-
-void ShowCodeWatch::unwatch()
-{
-    if (m_watch >= 0)
-        ::inotify_rm_watch(m_notices, m_watch);
-    m_watch = -1;
-}
-
-void ShowCodeWatch::takeNotices()
-{
-    alignas(inotify_event) char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(m_notices, buffer, sizeof buffer);
-        if (got <= 0)
-            return;
-        for (ssize_t at = 0; at < got;) {
-            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-            at += ssize_t(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                m_changed = true; // notices were lost
-                continue;
-            }
-            if (event->wd != m_watch)
-                continue; // a watch given up already
-            m_changed = true;
-            // The file is gone from its path or the watch ended: the path is stated again.
-            if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED)) {
-                if (!(event->mask & IN_IGNORED))
-                    ::inotify_rm_watch(m_notices, m_watch);
-                m_watch = -1;
-            }
-        }
-    }
-}
+    : m_file(notices)
+{}
 
 std::optional<QString> ShowCodeWatch::current(const QString &path, const QString &password)
 {
-    constexpr long long settleNs = 2'000'000'000;
-    const auto ns = [](const timespec &t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
-
     const bool sameFile = path == m_path && password == m_password;
-    // Watched and no notice since the last read: nothing to ask the file system.
-    if (m_known && sameFile && !m_changed && m_watch >= 0)
+    const bool changed = m_file.changed(path);
+    if (m_known && sameFile && !changed)
         return m_value;
-
-    // The file name is encoded once per path, not on every tick.
-    if (path != m_statPathOf) {
-        m_statPath = QFile::encodeName(path);
-        m_statPathOf = path;
-    }
-    struct stat st
-    {
-    };
-    if (::stat(m_statPath.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!m_file.state().regular) {
         m_known = false;
         m_value.reset();
         return m_value;
     }
-    const Stamp stamp{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
-    if (m_known && sameFile && !m_changed && stamp == m_stamp &&
-        m_readNs - std::max(stamp.mtimeNs, stamp.ctimeNs) >= settleNs)
-        return m_value;
-    // Watched before the read, so a change while it reads brings a notice; a file renamed over
-    // the path is watched anew.
-    if (m_watch < 0 || path != m_path || stamp.dev != m_watchedDev || stamp.ino != m_watchedIno) {
-        watch(path);
-        m_watchedDev = stamp.dev;
-        m_watchedIno = stamp.ino;
-    }
-    m_changed = false;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
+    m_file.reading();
     std::optional<QString> value;
     try {
         const std::optional<QVariant> read =
-            site::firstShowCode1Now(dao::Workspace::first().OpenDatabase(path, password));
+            site::firstShowCode1Now(site::openSiteFile(path, password));
         if (read)
             value = read->toString();
     } catch (const dao::Error &e) {
         if (e.number() == dao::Locked) {
             // Another program holds the file: what was read last stays, a later tick reads.
+            m_file.forget();
             m_known = false;
             if (!sameFile)
                 m_value.reset();
@@ -189,8 +65,6 @@ std::optional<QString> ShowCodeWatch::current(const QString &path, const QString
     m_known = true;
     m_path = path;
     m_password = password;
-    m_stamp = stamp;
-    m_readNs = ns(now);
     m_value = value;
     return m_value;
 }
@@ -226,10 +100,10 @@ void Main::Timer1_Timer()
 void Main::user_logins_Click()
 {
     const QString file =
-        ctx.login ? ctx.path(QStringLiteral("databases/") + ctx.login->database->currentText())
+        ctx.login ? site::siteFilePath(ctx.databasesFolder(), ctx.login->database->currentText())
                   : database_path;
     try {
-        dao::Database siteFile = dao::Workspace::first().OpenDatabase(file, ctx.databasePassword());
+        dao::Database siteFile = site::openSiteFile(file, ctx.databasePassword());
         dao::Recordset logins = site::openLogins(siteFile);
         // A field name is looked up before the row, so an empty table is checked too.
         do {

@@ -297,7 +297,8 @@ void Main::load()
     writeLog(QStringLiteral("Software Build: ") + build);
 
     if (ctx.login)
-        database_path = ctx.path(QStringLiteral("databases/") + ctx.login->database->currentText());
+        database_path =
+            site::siteFilePath(ctx.databasesFolder(), ctx.login->database->currentText());
     FillUserNumbers();
 
     // A site file whose people cannot be read still gives a working window: the load says so
@@ -330,7 +331,7 @@ void Main::load()
 
 void Main::Connect_to_tavlin()
 {
-    step([&] { db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword()); });
+    step([&] { db = site::openSiteFile(database_path, ctx.databasePassword()); });
     dao::Recordset table;
     if (!step([&] { table = site::openConnection(db); }))
         return;
@@ -355,9 +356,7 @@ void Main::Connect_to_tavlin()
     writeLog(QStringLiteral("Connecting to Tavlin[") + ip + QLatin1Char(':') + port +
              QLatin1Char(']'));
 
-    step([&] {
-        connection_db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
-    });
+    step([&] { connection_db = site::openSiteFile(database_path, ctx.databasePassword()); });
     step([&] { connection_rs = site::openMasterCodes(connection_db); });
     step([&] { master_code = site::master1(connection_rs).toString(); });
 }

@@ -50,7 +50,7 @@ public:
     explicit Main(ProgramContext &ctx);
     ~Main() override;
 
-    // ---- The window, its connection and its site file (main_window.cpp, site_file.cpp) ----
+    // ---- The window, its connection and its site file (main_window.cpp, site_change.cpp) ----
     // The window's load; the login window runs it once, inside the first successful login.
     void load();
     void Connect_to_tavlin();

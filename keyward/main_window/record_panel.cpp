@@ -1,5 +1,6 @@
 // The record panel: the person's boxes, number list, code box and area ticks, its buttons,
 // selection, "New User", "Edit User", "Cancel", the area mask and the plug-in hand-off.
+#include "keyward/main_window/record_panel.h"
 #include "keyward/base/app_messenger.h"
 #include "keyward/base/log_file.h"
 #include "keyward/base/prox_plugin.h"
@@ -311,7 +312,6 @@ void setWorking(Main &m, bool working)
 
 } // namespace
 
-// Shared with the saving and deleting of records.
 void peopleEmptyFields(Main &m)
 {
     emptyFields(m);

@@ -3,12 +3,14 @@
 #include "keyward/base/step.h"
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
+#include "keyward/main_window/record_panel.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/protocol/crlf.h"
 #include "keyward/protocol/reply_parser.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
@@ -28,10 +30,6 @@
 #include <QTimer>
 
 #include <functional>
-
-void peopleEmptyFields(Main &m);
-void peopleEnableFields(Main &m, bool enabled);
-void peopleSetWorking(Main &m, bool working);
 
 class Main::UserCodeHostOfMain final : public UserCodeHost
 {
@@ -269,7 +267,7 @@ bool Main::beginSave(const cu::PanelCode &code)
     // A person who moves leaves the old number first: should the panel refuse the new one,
     // no number is left holding the person's code unknown to the site file.
     if (!run->oldNumber.isEmpty())
-        sendCodeCommand(run->oldNumber, cu::line(cu::deleteMessage(run->oldNumber, master_code)),
+        sendCodeCommand(run->oldNumber, panelLine(cu::deleteMessage(run->oldNumber, master_code)),
                         SaveFrame::ClearOld);
     return true;
 }

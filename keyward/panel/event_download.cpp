@@ -58,8 +58,7 @@ QString eventItemStopNumber(int index)
 
 QString eventRequest(const QString &entryNumber)
 {
-    return AddLengthAndChecksum(QStringLiteral("ld") + entryNumber + QStringLiteral("00")) +
-           QStringLiteral("\r\n");
+    return panelLine(QStringLiteral("ld") + entryNumber + QStringLiteral("00"));
 }
 
 void event_Click(EventLogHost &host, int index)

@@ -12,8 +12,7 @@ void event_log_Click(EventLogHost &host)
     ProgramContext &ctx = host.context();
     host.event_date_format() = QStringLiteral("DD/MM/YY");
     step([&] {
-        const dao::Database db =
-            dao::Workspace::first().OpenDatabase(host.databasePath(), ctx.databasePassword());
+        const dao::Database db = site::openSiteFile(host.databasePath(), ctx.databasePassword());
         const QVariant format = site::date_format(site::openMasterCodes(db));
         if (!format.isNull())
             host.event_date_format() = format.toString();

@@ -319,7 +319,7 @@ bool Form5::tickedInForm4(int n) const
 
 void Form5::sendEmptyFrame()
 {
-    Winsock1->write((AddLengthAndChecksum(QString()) + QStringLiteral("\r\n")).toLatin1());
+    Winsock1->write(panelLine(QString()).toLatin1());
 }
 
 void Form5::Timer1_Timer()

@@ -5,6 +5,7 @@
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
 #include "keyward/controls/window_parts.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/message_window.h"
 
@@ -72,7 +73,7 @@ bool Form3::sendSetMessage(const QString &codeField, SaveFrame frame)
         cu::setMessage(Label3->text(), m_host.masterCode(), codeField, m_host.qdCommand());
     if (message.isEmpty())
         return false;
-    const QString sent = cu::line(message);
+    const QString sent = panelLine(message);
     step([&] { m_host.sendToPanel(Label3->text(), sent, frame); });
     step([&] { m_host.setLastUserFrame(sent); });
     return true;
@@ -264,7 +265,7 @@ void delete_users::yesClicked()
         yes->setEnabled(false);
         no->setEnabled(false);
         m_answer.start();
-        step([&] { m_host.sendToPanel(number, cu::line(message), SaveFrame::Code); });
+        step([&] { m_host.sendToPanel(number, panelLine(message), SaveFrame::Code); });
         m_timer->start();
         return;
     }

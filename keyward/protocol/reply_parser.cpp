@@ -1,5 +1,7 @@
 #include "keyward/protocol/reply_parser.h"
 
+#include "keyward/protocol/crlf.h"
+
 #include <algorithm>
 
 namespace {
@@ -97,27 +99,6 @@ PanelReply parseReply(const QString &text, const QString &eventDateFormat)
     return reply;
 }
 
-QList<PanelReply> parseReplies(const QString &received, const QString &eventDateFormat)
-{
-    QList<PanelReply> replies;
-    const QLatin1String crlf("\r\n");
-    qsizetype from = 0;
-    while (from < received.size()) {
-        qsizetype end = received.indexOf(crlf, from);
-        if (end < 0)
-            end = received.size();
-        if (end > from)
-            replies.append(parseReply(received.mid(from, end - from), eventDateFormat));
-        from = end + crlf.size();
-    }
-    return replies;
-}
-
-QList<PanelReply> parseReplies(const QByteArray &received, const QString &eventDateFormat)
-{
-    return parseReplies(QString::fromLatin1(received), eventDateFormat);
-}
-
 void ReplyAssembler::push(const QString &reply)
 {
     if (reply.isEmpty())
@@ -129,10 +110,9 @@ void ReplyAssembler::push(const QString &reply)
 int ReplyAssembler::add(const QString &received)
 {
     m_unended += received;
-    const QLatin1String crlf("\r\n");
     int completed = 0;
     qsizetype from = 0;
-    for (qsizetype end; (end = m_unended.indexOf(crlf, from)) >= 0; from = end + crlf.size()) {
+    for (qsizetype end; (end = m_unended.indexOf(CRLF, from)) >= 0; from = end + CRLF.size()) {
         push(m_unended.mid(from, end - from));
         ++completed;
     }

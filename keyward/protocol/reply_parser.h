@@ -1,8 +1,6 @@
 #pragma once
 // The panel reply parser: decodes what arrived on the panel connection. Pure logic: text in,
 // decoded replies out; the main window acts on them.
-#include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <deque>
@@ -63,12 +61,6 @@ bool isWholeCodeResult(const QString &result);
 // One reply, read from its first character (positions 1 and 2 are never read; no length or
 // checksum is tested). `eventDateFormat` orders the date of an "LD" reply.
 PanelReply parseReply(const QString &text, const QString &eventDateFormat);
-
-// Everything one data-arrival event delivered: each reply ended by CR LF is parsed on its own,
-// one after the other; a text without CR LF (or the part after the last CR LF) is parsed whole.
-QList<PanelReply> parseReplies(const QString &received, const QString &eventDateFormat);
-// The same for the received bytes, one character per byte.
-QList<PanelReply> parseReplies(const QByteArray &received, const QString &eventDateFormat);
 
 // Gathers what the panel sends into whole replies: a reply ends with CR LF, however many reads
 // it took, and several in one read are several replies. A text that gets no CR LF is handed

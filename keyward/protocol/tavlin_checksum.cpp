@@ -1,5 +1,7 @@
 #include "keyward/protocol/tavlin_checksum.h"
 
+#include "keyward/protocol/crlf.h"
+
 namespace {
 QString hex2(unsigned value)
 {
@@ -27,4 +29,9 @@ QString EncodeCodeDigits(const QString &code)
             field += code.at(k);
     }
     return field;
+}
+
+QString panelLine(const QString &message)
+{
+    return AddLengthAndChecksum(message) + CRLF;
 }

@@ -73,9 +73,4 @@ std::optional<PanelCode> panelCode(const QString &userCode, const QString &proxR
     return std::nullopt;
 }
 
-QString line(const QString &message)
-{
-    return AddLengthAndChecksum(message) + QStringLiteral("\r\n");
-}
-
 } // namespace cu

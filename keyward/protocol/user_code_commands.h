@@ -43,7 +43,4 @@ struct PanelCode
 };
 std::optional<PanelCode> panelCode(const QString &userCode, const QString &proxReply);
 
-// The framed line as it goes on the wire: frame and CR LF, sent in one call.
-QString line(const QString &message);
-
 } // namespace cu

@@ -1,10 +1,38 @@
 #pragma once
-// Module XML: reads one value out of an XML file (the event texts, the updater's settings file).
+// Module XML: reads values out of an XML file (the event texts, the updater's settings file).
+#include "platform/file_watch/file_watch.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringView>
 
-#include <sys/types.h>
+#include <functional>
+
+class QIODevice;
+class QXmlStreamReader;
+
+// The values of an XML document as GetXMLValue selects them: for the first element of each name
+// under the document element (the node), the text of the first element of each name under it (the
+// child), with the text of the elements inside it. A document that is not well-formed has none.
+class XmlValues
+{
+public:
+    // Which values to keep; an empty filter keeps them all.
+    using Wanted = std::function<bool(QStringView node, QStringView child)>;
+
+    // Reads the whole document (to the end, so a document broken after a value gives nothing).
+    static XmlValues read(QIODevice &in, const Wanted &wanted = {});
+    static XmlValues read(const QByteArray &bytes, const Wanted &wanted = {});
+
+    // "" when the node or the child is missing.
+    QString value(const QString &node, const QString &child) const;
+
+private:
+    static XmlValues read(QXmlStreamReader &xml, const Wanted &wanted);
+
+    QHash<QString, QHash<QString, QString>> m_values;
+};
 
 // The text of element <child> under element <node> under the document element of `file`,
 // or "" when the file, the node or the child is missing or the file is not XML.
@@ -12,36 +40,22 @@
 QString GetXMLValue(const QString &file, const QString &node, const QString &child);
 
 // GetXMLValue for a file read many times (the event texts, once per event-log entry): the file
-// is kept parsed while its identity and state (device, inode, size, modification and change
-// times) stay the same, and read again on any change, so every call answers what GetXMLValue
-// would. A file changed within the time stamps' resolution of its last reading is compared
-// byte for byte, since a rewrite of the same size can leave all four as they were.
+// is kept parsed while its watch (FileWatch, stating it on every call) says it is unchanged, and
+// read again otherwise, so every call answers what GetXMLValue would. A file read again is parsed
+// again only when its text changed.
 class KeptXmlFile
 {
 public:
+    KeptXmlFile();
     QString value(const QString &file, const QString &node, const QString &child);
     // How often the file was parsed (for tests).
     int parses() const { return m_parses; }
 
 private:
-    struct State
-    {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = -1;
-        qint64 mtimeNs = 0, ctimeNs = 0;
-        bool operator==(const State &) const = default;
-    };
-    bool load(const QString &file, const State &state);
-
+    FileWatch m_watch;
     QString m_file;
     bool m_loaded = false;
-    State m_state;
-    qint64 m_readAtNs = 0; // the clock when the file was read
     QByteArray m_bytes;
-    bool m_wellFormed = false;
-    // For the first element of each name under the document element, the text of the first
-    // element of each name under it.
-    QHash<QString, QHash<QString, QString>> m_values;
+    XmlValues m_values;
     int m_parses = 0;
 };

@@ -1,9 +1,21 @@
 #include "keyward/site/site_file.h"
 
+#include <QDir>
+
 #include <exception>
 #include <utility>
 
 namespace site {
+
+QString siteFilePath(const QString &databasesFolder, const QString &fileName)
+{
+    return QDir(databasesFolder).filePath(fileName);
+}
+
+dao::Database openSiteFile(const QString &path, const QString &password)
+{
+    return dao::Workspace::first().OpenDatabase(path, password);
+}
 
 namespace {
 
@@ -130,7 +142,7 @@ QString LookupUserName(const QString &databasePath, const QString &password, con
     QString name;
     // Any failure (no file, no table, no such user: 3021) leaves the empty name.
     try {
-        const dao::Database db = dao::Workspace::first().OpenDatabase(databasePath, password);
+        const dao::Database db = openSiteFile(databasePath, password);
         dao::Recordset rs = db.OpenRecordset(
             QStringLiteral("SELECT first_name, last_name FROM KW_users WHERE user_number = ?"),
             {number});

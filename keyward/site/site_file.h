@@ -12,6 +12,14 @@
 
 namespace site {
 
+// ---- The file ---------------------------------------------------------------------------------
+
+// The site file `fileName` (its ".mdb" included) in the databases folder `databasesFolder`.
+QString siteFilePath(const QString &databasesFolder, const QString &fileName);
+// Opens a site file as every window does: through the first workspace, with the database
+// password. Each call gives its caller a handle of its own.
+dao::Database openSiteFile(const QString &path, const QString &password);
+
 // ---- KW_users: the people -------------------------------------------------------------------
 
 // The ten columns of a person the record panel shows and stores.

@@ -80,7 +80,7 @@ change_pass::change_pass(ProgramContext &ctx, const QString &databasePath, QWidg
     txtnewuser->setEchoMode(QLineEdit::Normal);
     current_user->setEchoMode(QLineEdit::Normal);
     step([&] {
-        m_db = dao::Workspace::first().OpenDatabase(databasePath, ctx.databasePassword());
+        m_db = site::openSiteFile(databasePath, ctx.databasePassword());
         m_rs = site::openFirstLogin(m_db);
     });
     step([&] { Label7->setText(site::loginUsername(m_rs)); });
@@ -115,8 +115,8 @@ void change_pass::loginClick()
                  QStringLiteral("Password of the first login not changed in the site file: ") +
                      e.description());
         showMessage(m_ctx, QStringLiteral("Error..."),
-                    QStringLiteral("Your password could not be changed: the database file could "
-                                   "not be written (%1).\r\n\r\nPlease check the database file "
+                    QStringLiteral("Your password could not be changed: the site file could "
+                                   "not be written (%1).\r\n\r\nPlease check the site file "
                                    "and try again.")
                         .arg(e.description()),
                     MessagePicture::Stop, true);

@@ -1,5 +1,6 @@
 #include "keyward/startup/login_window.h"
 #include "keyward/controls/program_fonts.h"
+#include "keyward/protocol/crlf.h"
 
 #include "keyward/base/app_messenger.h"
 #include "keyward/base/prox_plugin.h"
@@ -32,7 +33,6 @@ namespace {
 
 const QString NewDatabaseItem = QStringLiteral("New Database...");
 const QColor ItemBlue(0x31, 0x6A, 0xC5);
-const QString CrLf = QStringLiteral("\r\n");
 
 // 16 x 16 symbols of the list's items: a key for a file, the letter "N" for a new one.
 QPixmap keySymbol()
@@ -266,19 +266,19 @@ void Form2::login_Click()
     }
     if (chosen.isEmpty()) {
         showMessage(ctx, QStringLiteral("Database Error..."),
-                    QStringLiteral("No database was selected.") + CrLf + CrLf +
+                    QStringLiteral("No database was selected.") + CRLF + CRLF +
                         QStringLiteral("You must select a database before you can login."),
                     MessagePicture::Stop);
         return;
     }
 
     const QString loginError =
-        QStringLiteral("Invaild username or password.") + CrLf + CrLf +
+        QStringLiteral("Invaild username or password.") + CRLF + CRLF +
         QStringLiteral("Please check your username and password and try again.");
     int rows = 0;
     try {
-        m_db = dao::Workspace::first().OpenDatabase(ctx.path(QStringLiteral("databases/") + chosen),
-                                                    ctx.databasePassword());
+        m_db = site::openSiteFile(site::siteFilePath(ctx.databasesFolder(), chosen),
+                                  ctx.databasePassword());
         m_rs = site::openLogins(m_db);
         m_rs.MoveLast();
         m_rs.MoveFirst();
@@ -310,7 +310,7 @@ void Form2::login_Click()
         showMessage(ctx, QStringLiteral("Login Error..."), loginError);
         return;
     }
-    const QString siteFile = ctx.path(QStringLiteral("databases/") + chosen);
+    const QString siteFile = site::siteFilePath(ctx.databasesFolder(), chosen);
     if (!m_main) {
         m_main = std::make_unique<Main>(ctx);
         ctx.main = m_main.get();

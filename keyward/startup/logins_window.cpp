@@ -171,7 +171,7 @@ void Form6::buildList()
     m_shownId.clear();
     int count = 0;
     const bool opened = step([&] {
-        m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
+        m_db = site::openSiteFile(m_siteFile, m_ctx.databasePassword());
         m_rs = site::openLogins(m_db);
     });
     if (opened) {
@@ -218,7 +218,7 @@ void Form6::lstdataClick()
     QString username;
     QString type;
     const bool found = step([&] {
-        m_db = dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
+        m_db = site::openSiteFile(m_siteFile, m_ctx.databasePassword());
         m_rs = site::openLogin(m_db, id);
         username = site::loginUsername(m_rs);
         const QString stored = site::loginPassword(m_rs);
@@ -294,8 +294,8 @@ void Form6::storeFailed(const QString &done, const QString &username, const QStr
 {
     WriteLog(m_ctx.programFolder(),
              QStringLiteral("Login '%1' could not be %2: %3").arg(username, done, why));
-    showError(QStringLiteral("The login '%1' could not be %2: the database file could not be "
-                             "written (%3).\r\n\r\nPlease check the database file and try again.")
+    showError(QStringLiteral("The login '%1' could not be %2: the site file could not be "
+                             "written (%3).\r\n\r\nPlease check the site file and try again.")
                   .arg(username, done, why));
 }
 
@@ -324,8 +324,7 @@ void Form6::okButtonClick()
             return;
         }
         try {
-            dao::Database db =
-                dao::Workspace::first().OpenDatabase(m_siteFile, m_ctx.databasePassword());
+            dao::Database db = site::openSiteFile(m_siteFile, m_ctx.databasePassword());
             site::addLogin(db, username, dao::hashPassword(txtpass->text()), type);
         } catch (const dao::Error &e) {
             storeFailed(QStringLiteral("added"), username, e.description());

@@ -1,6 +1,8 @@
 #include "keyward/startup/new_database.h"
 
 #include "keyward/controls/twips.h"
+#include "keyward/protocol/crlf.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/login_window.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
@@ -13,8 +15,6 @@
 #include <QPushButton>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 // A name that stays a plain file name inside the databases folder.
 bool staysInFolder(const QString &name)
@@ -72,14 +72,15 @@ void new_database::login_Click()
     }
     if (!staysInFolder(name)) {
         showMessage(ctx, QStringLiteral("Error..."),
-                    QStringLiteral("A database name cannot hold the characters / or \\.") + CrLf +
-                        CrLf + QStringLiteral("Please select another database name."),
+                    QStringLiteral("A database name cannot hold the characters / or \\.") + CRLF +
+                        CRLF + QStringLiteral("Please select another database name."),
                     MessagePicture::Stop);
         return;
     }
-    if (QFileInfo::exists(ctx.path(QStringLiteral("databases/") + name + QStringLiteral(".mdb")))) {
+    if (QFileInfo::exists(
+            site::siteFilePath(ctx.databasesFolder(), name + QStringLiteral(".mdb")))) {
         showMessage(ctx, QStringLiteral("Error..."),
-                    QStringLiteral("There is already a database with that name.") + CrLf + CrLf +
+                    QStringLiteral("There is already a database with that name.") + CRLF + CRLF +
                         QStringLiteral("Please select another database name."),
                     MessagePicture::Stop);
         return;
@@ -91,10 +92,10 @@ void new_database::FileRes1()
 {
     const QString name = nameBox->text();
     // Never over a file that appeared since the check; a part-written file is removed.
-    if (!writeNewSiteFile(ctx.path(QStringLiteral("databases/") + name + QStringLiteral(".mdb")),
+    if (!writeNewSiteFile(site::siteFilePath(ctx.databasesFolder(), name + QStringLiteral(".mdb")),
                           ctx.databasePassword())) {
         showMessage(ctx, QStringLiteral("Error..."),
-                    QStringLiteral("The database file could not be written.") + CrLf + CrLf +
+                    QStringLiteral("The site file could not be written.") + CRLF + CRLF +
                         QStringLiteral("Please select another database name."),
                     MessagePicture::Stop);
         return;
@@ -102,9 +103,9 @@ void new_database::FileRes1()
 
     showMessage(ctx, QStringLiteral("New Database..."),
                 QStringLiteral("Your new database '") + name +
-                    QStringLiteral("' was created successfully.") + CrLf + CrLf +
-                    QStringLiteral("Logon Details:") + CrLf + CrLf +
-                    QStringLiteral("Username: quilt") + CrLf + QStringLiteral("Password: quilt"),
+                    QStringLiteral("' was created successfully.") + CRLF + CRLF +
+                    QStringLiteral("Logon Details:") + CRLF + CRLF +
+                    QStringLiteral("Username: quilt") + CRLF + QStringLiteral("Password: quilt"),
                 MessagePicture::Tick);
     hide();
     done(QDialog::Accepted);

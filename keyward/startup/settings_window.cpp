@@ -1,5 +1,6 @@
 #include "keyward/startup/settings_window.h"
 #include "keyward/controls/program_fonts.h"
+#include "keyward/protocol/crlf.h"
 
 #include "keyward/base/log_file.h"
 #include "keyward/base/step.h"
@@ -110,7 +111,7 @@ void settings::load()
 
     const QString &password = m_ctx.databasePassword();
     auto table = [&](dao::Recordset (*open)(const dao::Database &)) {
-        return open(dao::Workspace::first().OpenDatabase(m_databasePath, password));
+        return open(site::openSiteFile(m_databasePath, password));
     };
     // A column without value leaves its box as it was.
     auto fill = [](const QVariant &v, auto &&apply) {
@@ -167,7 +168,7 @@ void settings::okButtonClick()
     }
     const QString &password = m_ctx.databasePassword();
     auto table = [&](dao::Recordset (*open)(const dao::Database &)) {
-        return open(dao::Workspace::first().OpenDatabase(m_databasePath, password));
+        return open(site::openSiteFile(m_databasePath, password));
     };
     // What did not reach the file, in the window's own words, and the first reason why.
     QStringList notStored;
@@ -251,10 +252,9 @@ void settings::okButtonClick()
     const QString list = notStored.join(QStringLiteral(", "));
     WriteLog(m_ctx.programFolder(),
              QStringLiteral("Settings not stored in the site file (%1): %2").arg(list, reason));
-    const QString crlf = QStringLiteral("\r\n");
     showMessage(m_ctx, QStringLiteral("Error..."),
-                QStringLiteral("These settings could not be stored in the database file: ") + list +
-                    QLatin1Char('.') + crlf + crlf + QStringLiteral("Reason: ") + reason + crlf +
-                    crlf + QStringLiteral("Please check the database file and click OK again."),
+                QStringLiteral("These settings could not be stored in the site file: ") + list +
+                    QLatin1Char('.') + CRLF + CRLF + QStringLiteral("Reason: ") + reason + CRLF +
+                    CRLF + QStringLiteral("Please check the site file and click OK again."),
                 MessagePicture::Stop, true);
 }

@@ -1,4 +1,5 @@
 #include "keyward/startup/template_database.h"
+#include "keyward/site/site_file.h"
 
 #include "platform/dao/dao.h"
 
@@ -45,8 +46,7 @@ bool writeNewSiteFile(const QString &path, const QString &password)
         return false;
     bool keyed = false;
     try {
-        dao::Workspace::first()
-            .OpenDatabase(part, templateDatabasePassword())
+        site::openSiteFile(part, templateDatabasePassword())
             .NewPassword(templateDatabasePassword(), password);
         keyed = true;
     } catch (const dao::Error &) {

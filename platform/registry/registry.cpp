@@ -1,5 +1,7 @@
 #include "platform/registry/registry.h"
 
+#include "platform/file_watch/file_watch.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,51 +27,23 @@ namespace {
 // identity before and after QSettings reads it, and at what this process saw last; where
 // QSettings could be misled, the file's modification time is moved back by a millisecond, so
 // that the stamp kept with the old text no longer matches, and it is read again.
-struct Stamp
+qint64 mtimeMs(const FileState &s)
 {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    timespec mtime{};
-    timespec ctime{};
+    return s.mtimeNs / 1'000'000;
+}
 
-    qint64 mtimeMs() const { return qint64(mtime.tv_sec) * 1000 + mtime.tv_nsec / 1000000; }
-    // What QSettings compares.
-    bool looksLike(const Stamp &o) const
-    {
-        return exists && o.exists && size == o.size && mtimeMs() == o.mtimeMs();
-    }
-    bool operator==(const Stamp &o) const
-    {
-        return exists == o.exists &&
-               (!exists || (dev == o.dev && ino == o.ino && size == o.size &&
-                            mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
-                            ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec));
-    }
-};
-
-Stamp stampOf(const QByteArray &native)
+// What QSettings compares.
+bool looksLike(const FileState &a, const FileState &b)
 {
-    Stamp s;
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0)
-        return s;
-    s.exists = true;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    s.ctime = st.st_ctim;
-    return s;
+    return a.exists && b.exists && a.size == b.size && mtimeMs(a) == mtimeMs(b);
 }
 
 // Gives the file a modification time that QSettings' copies of it do not hold.
-void restamp(const QByteArray &native, const Stamp &now)
+void restamp(const QByteArray &native, const FileState &now)
 {
     if (!now.exists)
         return;
-    const qint64 ms = now.mtimeMs() - 1;
+    const qint64 ms = mtimeMs(now) - 1;
     timespec times[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
     ::utimensat(AT_FDCWD, native.constData(), times, 0);
 }
@@ -78,7 +52,7 @@ void restamp(const QByteArray &native, const Stamp &now)
 struct Seen
 {
     QMutex lock;
-    QHash<QString, Stamp> stamps;
+    QHash<QString, FileState> stamps;
 };
 
 Seen &seen()
@@ -92,17 +66,18 @@ std::unique_ptr<QSettings> openStore(const QString &file)
 {
     const QByteArray native = QFile::encodeName(file);
     for (int attempt = 0;; ++attempt) {
-        Stamp before = stampOf(native);
+        FileState before = FileState::of(native);
         {
             QMutexLocker locker(&seen().lock);
             const auto last = seen().stamps.constFind(file);
-            if (last != seen().stamps.constEnd() && !(*last == before) && last->looksLike(before)) {
+            if (last != seen().stamps.constEnd() && !(*last == before) &&
+                looksLike(*last, before)) {
                 restamp(native, before); // rewritten since, in a way QSettings cannot tell
-                before = stampOf(native);
+                before = FileState::of(native);
             }
         }
         auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
-        const Stamp after = stampOf(native);
+        const FileState after = FileState::of(native);
         if (before == after || attempt == 4) {
             QMutexLocker locker(&seen().lock);
             seen().stamps.insert(file, after);
@@ -116,7 +91,7 @@ std::unique_ptr<QSettings> openStore(const QString &file)
 // After a write: the file as this process left it.
 void noteWritten(const QString &file)
 {
-    const Stamp now = stampOf(QFile::encodeName(file));
+    const FileState now = FileState::of(QFile::encodeName(file));
     QMutexLocker locker(&seen().lock);
     seen().stamps.insert(file, now);
 }

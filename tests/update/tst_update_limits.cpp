@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 using namespace update_site;
 
@@ -102,6 +103,34 @@ class TestUpdateLimits : public QObject
     }
 
 private slots:
+    // The digest the publisher signs: SHA-256 of the whole file, however many pieces it is read in.
+    void fileDigestIsTheFilesSha256_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("sha256");
+        QTest::newRow("empty") << QByteArray()
+                               << QByteArray("e3b0c44298fc1c149afbf4c8996fb924"
+                                             "27ae41e4649b934ca495991b7852b855");
+        QTest::newRow("abc") << QByteArray("abc")
+                             << QByteArray("ba7816bf8f01cfea414140de5dae2223"
+                                           "b00361a396177a9cb410ff61f20015ad");
+        QTest::newRow("a million a") << QByteArray(1000000, 'a')
+                                     << QByteArray("cdc76e5c9914fb9281a1c7e284d73e67"
+                                                   "f1809a48a497200e046d39ccc7112cd0");
+    }
+    void fileDigestIsTheFilesSha256()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, sha256);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("program");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        QCOMPARE(fileDigest(path).toHex(), sha256);
+        QCOMPARE(fileDigest(dir.filePath("missing")), QByteArray());
+    }
+
     void largeDownloads_data()
     {
         QTest::addColumn<QString>("path");

@@ -37,6 +37,7 @@ private slots:
         // Every change of the code box goes to the plug-in; wait until it listens and answers.
         for (int k = 0; k < 60; ++k) {
             m.user_code->setText(QString::number(100000 + k));
+            // Unanswered while the plug-in starts: the next round sends again.
             if (QTest::qWaitFor([&] { return !m.prox_reply.isEmpty(); }, 500))
                 break;
         }
@@ -134,6 +135,7 @@ private slots:
         auto logHas = [&] { return log().contains("Prox-card plug-in answer ignored"); };
         for (int k = 0; k < 60; ++k) {
             m.user_code->setText(QString::number(k));
+            // Unanswered while the plug-in starts: the next round sends again.
             if (QTest::qWaitFor(logHas, 500))
                 break;
         }
@@ -178,6 +180,7 @@ private slots:
         AppMessenger sender;
         for (int k = 0; k < 60; ++k) {
             sender.send("Other", "123456");
+            // Unanswered while the plug-in starts: the next round sends again.
             if (QTest::qWaitFor([&] { return !seen.isEmpty(); }, 500))
                 break;
         }

@@ -5,6 +5,7 @@
 
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/panel/random_code_windows.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/login_window.h"
 
@@ -46,7 +47,7 @@ private slots:
         QCOMPARE(road.panel.messages(),
                  (QStringList{cu::setMessage("012", "123456", "000000000000", "05"),
                               cu::setMessage("012", "123456", "010203040506", "05")}));
-        QCOMPARE(m.last_user_frame, cu::line(road.panel.messages().at(1)));
+        QCOMPARE(m.last_user_frame, panelLine(road.panel.messages().at(1)));
         QCOMPARE(m.pending_user_number, QStringLiteral("012"));
 
         const QList<QVariantMap> rows = users(road.site);

@@ -1,4 +1,5 @@
 #include "keyward/panel/user_code_windows.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
@@ -120,8 +121,8 @@ private slots:
         f.exec();
 
         QCOMPARE(host.sent.size(), 2);
-        QCOMPARE(host.sent[0], cu::line(cu::setMessage("012", "123456", "000000000000", "05")));
-        QCOMPARE(host.sent[1], cu::line(cu::setMessage("012", "123456", "090807060504", "07")));
+        QCOMPARE(host.sent[0], panelLine(cu::setMessage("012", "123456", "000000000000", "05")));
+        QCOMPARE(host.sent[1], panelLine(cu::setMessage("012", "123456", "090807060504", "07")));
         QCOMPARE(host.sentNumbers, (QStringList{"012", "012"}));
         QCOMPARE(host.lastFrame, host.sent[1]);
         QVERIFY(host.lastFrame.endsWith(QStringLiteral("\r\n")));
@@ -209,7 +210,7 @@ private slots:
         }
         QCOMPARE(host.codeBuilt, 1);
         QCOMPARE(host.sent.size(), 2);
-        QCOMPARE(host.sent[1], cu::line(cu::setMessage("012", "123456", "090807060504", "05")));
+        QCOMPARE(host.sent[1], panelLine(cu::setMessage("012", "123456", "090807060504", "05")));
         QCOMPARE(host.stored, QList<int>{2});
 
         host.sent.clear();
@@ -256,7 +257,7 @@ private slots:
         QVERIFY(!d.Check1->isEnabled());
         QTimer::singleShot(0, d.yes, &QPushButton::click);
         QCOMPARE(d.exec(), int(QDialog::Accepted));
-        QCOMPARE(host.sent, QStringList{cu::line(cu::deleteMessage("012", "123456"))});
+        QCOMPARE(host.sent, QStringList{panelLine(cu::deleteMessage("012", "123456"))});
         QCOMPARE(host.sent[0].size(), 2 + 39 + 2 + 2);
         QCOMPARE(host.begunDeletes, QStringList{"012"});
         QCOMPARE(host.deleted, QStringList{"012"});
@@ -325,7 +326,7 @@ private slots:
         });
         QCOMPARE(d.exec(), int(QDialog::Accepted));
         QVERIFY(tried);
-        QCOMPARE(host.sent, QStringList{cu::line(cu::deleteMessage("012", "123456"))});
+        QCOMPARE(host.sent, QStringList{panelLine(cu::deleteMessage("012", "123456"))});
         QCOMPARE(host.unanswered, QList<bool>{true});
         QVERIFY(host.deleted.isEmpty());
     }

@@ -196,49 +196,117 @@ private slots:
         const QString text = QStringLiteral("08RP0100\r\n07CU012AA\r\n") +
                              ld("1174", "007", "1", "13", "05", "11", "09", "14") +
                              QStringLiteral("\r\n");
-        const QList<PanelReply> rs = parseReplies(text, ddmmyy);
+        ReplyAssembler assembler;
+        QCOMPARE(assembler.add(text), 3);
+        const QList<PanelReply> rs = takeAll(assembler);
         QCOMPARE(rs.size(), 3);
         QCOMPARE(rs[0].kind, PanelReplyKind::ProgrammingModeEntered);
         QCOMPARE(rs[1].kind, PanelReplyKind::CodeResult);
         QCOMPARE(rs[1].result, QStringLiteral("012"));
         QCOMPARE(rs[2].kind, PanelReplyKind::EventLogEntry);
         QCOMPARE(rs[2].entry.code, QStringLiteral("1174"));
+        QVERIFY(!assembler.hasUnended());
+        QCOMPARE(assembler.held(), 0);
     }
 
     void splitting_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("results"); // one "CU" result per parsed CU reply
-        QTest::newRow("no CR LF: parsed whole") << "07CU012AA" << QStringList{"012"};
-        QTest::newRow("one with CR LF") << "07CU012AA\r\n" << QStringList{"012"};
-        QTest::newRow("rest without CR LF") << "07CU012AA\r\n07CU013" << QStringList{"012", "013"};
-        QTest::newRow("empty lines skipped") << "\r\n\r\n07CU014\r\n\r\n" << QStringList{"014"};
-        QTest::newRow("lone CR is no end") << "07CU015\r07CU016" << QStringList{"015"};
-        QTest::newRow("lone LF is no end") << "07CU017\n07CU018" << QStringList{"017"};
-        QTest::newRow("half of a reply") << "LD1174\r\n" << QStringList{};
-        QTest::newRow("empty") << "" << QStringList{};
+        // One "CU" result per parsed CU reply: those ended by CR LF, then what the owner ends.
+        QTest::addColumn<QStringList>("ended");
+        QTest::addColumn<QStringList>("unended");
+        QTest::newRow("no CR LF: waits, then parsed whole")
+            << "07CU012AA" << QStringList{} << QStringList{"012"};
+        QTest::newRow("one with CR LF") << "07CU012AA\r\n" << QStringList{"012"} << QStringList{};
+        QTest::newRow("rest without CR LF")
+            << "07CU012AA\r\n07CU013" << QStringList{"012"} << QStringList{"013"};
+        QTest::newRow("empty lines skipped") << "\r\n\r\n07CU014\r\n\r\n"
+                                             << QStringList{"014"} << QStringList{};
+        QTest::newRow("lone CR is no end")
+            << "07CU015\r07CU016" << QStringList{} << QStringList{"015"};
+        QTest::newRow("lone LF is no end")
+            << "07CU017\n07CU018" << QStringList{} << QStringList{"017"};
+        QTest::newRow("CR LF after a lone CR") << "07CU019\r\r\n"
+                                               << QStringList{"019"} << QStringList{};
+        QTest::newRow("half of a reply") << "LD1174\r\n" << QStringList{} << QStringList{};
+        QTest::newRow("empty") << "" << QStringList{} << QStringList{};
     }
+    // The same replies whether the text comes in one read, in two at any point, or one
+    // character a read: a reply split over reads is one reply.
     void splitting()
     {
         QFETCH(QString, text);
-        QFETCH(QStringList, results);
-        QStringList got;
-        for (const PanelReply &r : parseReplies(text, ddmmyy))
-            if (r.kind == PanelReplyKind::CodeResult)
-                got << r.result;
-        QCOMPARE(got, results);
+        QFETCH(QStringList, ended);
+        QFETCH(QStringList, unended);
+        QList<QStringList> splits{{text}};
+        for (qsizetype at = 1; at < text.size(); ++at)
+            splits.append({text.left(at), text.mid(at)});
+        QStringList oneEach;
+        for (const QChar c : text)
+            oneEach << QString(c);
+        splits.append(oneEach);
+        for (const QStringList &reads : splits) {
+            const QByteArray where = reads.join(QLatin1Char('|')).toLatin1().toHex();
+            ReplyAssembler assembler;
+            int completed = 0;
+            for (const QString &read : reads)
+                completed += assembler.add(read);
+            const QList<PanelReply> before = takeAll(assembler);
+            QVERIFY2(codeResults(before) == ended, where.constData());
+            QVERIFY2(completed >= before.size(), where.constData());
+            assembler.endUnended();
+            QVERIFY2(codeResults(takeAll(assembler)) == unended, where.constData());
+            QVERIFY(!assembler.hasUnended());
+            QCOMPARE(assembler.held(), 0);
+        }
     }
 
+    // What waits for its CR LF is kept to a bound: past it, it is a reply as it stands.
+    void tooLongUnendedIsHandedOver()
+    {
+        ReplyAssembler assembler;
+        const QString start = QStringLiteral("07CU012");
+        QCOMPARE(assembler.add(start), 0);
+        QCOMPARE(assembler.add(QString(ReplyAssembler::MaxUnended - start.size(), u'x')), 0);
+        QVERIFY(!assembler.hasReplies());
+        QCOMPARE(assembler.add(QStringLiteral("y")), 1);
+        QVERIFY(!assembler.hasUnended());
+        const std::optional<QString> reply = assembler.take();
+        QVERIFY(reply);
+        QCOMPARE(reply->size(), ReplyAssembler::MaxUnended + 1);
+        QVERIFY(reply->startsWith(start));
+    }
+
+    // The link hands over one character per byte.
     void bytesAreOneCharacterEach()
     {
         const QByteArray bytes("\xff\xfe"
                                "CU\xe9"
                                "12\r\n",
                                9);
-        const QList<PanelReply> rs = parseReplies(bytes, ddmmyy);
+        ReplyAssembler assembler;
+        assembler.add(QString::fromLatin1(bytes));
+        const QList<PanelReply> rs = takeAll(assembler);
         QCOMPARE(rs.size(), 1);
         QCOMPARE(rs[0].kind, PanelReplyKind::UnreadableCodeResult);
         QCOMPARE(rs[0].result, QString(QChar(0xe9)) + QStringLiteral("12"));
+    }
+
+private:
+    static QList<PanelReply> takeAll(ReplyAssembler &assembler)
+    {
+        QList<PanelReply> replies;
+        while (const std::optional<QString> text = assembler.take())
+            replies.append(parseReply(*text, ddmmyy));
+        return replies;
+    }
+    static QStringList codeResults(const QList<PanelReply> &replies)
+    {
+        QStringList got;
+        for (const PanelReply &r : replies)
+            if (r.kind == PanelReplyKind::CodeResult)
+                got << r.result;
+        return got;
     }
 };
 

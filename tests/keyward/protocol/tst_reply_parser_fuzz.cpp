@@ -1,5 +1,6 @@
-// Randomised inputs for the reply parser: arbitrary bytes and mutated real replies must never
-// crash it, and what it decodes must stay within the reply formats.
+// Randomised inputs for the reply assembler and parser: arbitrary bytes and mutated real replies,
+// cut into reads at random points, must never crash them, must give the same replies however they
+// are cut, and what is decoded must stay within the reply formats.
 // KW_FUZZ_ITERATIONS sets the number of rounds (a short run by default, for CI).
 #include "keyward/protocol/reply_parser.h"
 
@@ -43,6 +44,33 @@ QByteArray randomInput(QRandomGenerator &rng)
     return out;
 }
 
+// Every reply the assembler completes, the unended rest last, as the link's reads deliver them.
+QStringList assemble(const QList<QString> &reads)
+{
+    ReplyAssembler assembler;
+    QStringList replies;
+    for (const QString &read : reads) {
+        assembler.add(read);
+        while (const std::optional<QString> reply = assembler.take())
+            replies << *reply;
+    }
+    assembler.endUnended();
+    while (const std::optional<QString> reply = assembler.take())
+        replies << *reply;
+    return replies;
+}
+
+QList<QString> randomReads(const QString &text, QRandomGenerator &rng)
+{
+    QList<QString> reads;
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype n = rng.bounded(1, 9);
+        reads << text.mid(from, n);
+        from += n;
+    }
+    return reads;
+}
+
 const QString formats[] = {"DD/MM/YY", "MM/DD/YY", "YY/MM/DD", "YY/DD/MM", "", "garbage"};
 } // namespace
 
@@ -58,8 +86,13 @@ private slots:
         for (int i = 0; i < iterations(); ++i) {
             const QByteArray input = randomInput(rng);
             const QString &format = formats[rng.bounded(int(std::size(formats)))];
-            const QList<PanelReply> replies = parseReplies(input, format);
-            QVERIFY2(replies.size() <= input.count("\r\n") + 1, input.toHex().constData());
+            const QString text = QString::fromLatin1(input);
+            const QStringList texts = assemble({text});
+            QVERIFY2(texts.size() <= input.count("\r\n") + 1, input.toHex().constData());
+            QVERIFY2(assemble(randomReads(text, rng)) == texts, input.toHex().constData());
+            QList<PanelReply> replies;
+            for (const QString &t : texts)
+                replies << parseReply(t, format);
             for (const PanelReply &r : replies) {
                 QVERIFY(r.result.size() <= 3);
                 if (r.kind != PanelReplyKind::EventLogEntry)

@@ -166,10 +166,10 @@ private slots:
 
     void framedLines()
     {
-        const QString set = cu::line(cu::setMessage("002", "123456", cu::ClearedCodeField, "FF"));
+        const QString set = panelLine(cu::setMessage("002", "123456", cu::ClearedCodeField, "FF"));
         QVERIFY(validFrame(set));
         QCOMPARE(set.size(), 2 + 33 + 2 + 2);
-        const QString del = cu::line(cu::deleteMessage("002", "123456"));
+        const QString del = panelLine(cu::deleteMessage("002", "123456"));
         QVERIFY(validFrame(del));
         QCOMPARE(del.mid(2, 39), cu::deleteMessage("002", "123456"));
     }

@@ -97,10 +97,16 @@ private slots:
         // The kept reader answers as the fresh one does, for every value of the same file.
         KeptXmlFile kept;
         QCOMPARE(kept.value(path, node, child), value);
-        for (const QString &other :
-             {"Event_1146", "Event_1500", "Event_1600", "Event_1700", "c", "build", "version"})
+        for (const QString &other : QStringList{"Event_1146", "Event_1500", "Event_1600",
+                                                "Event_1700", "c", "build", "version"})
             QCOMPARE(kept.value(path, node, other), GetXMLValue(path, node, other));
         QVERIFY(kept.parses() <= 1);
+        // Streamed from the file and kept to what is asked for, as the updater reads.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const XmlValues asked = XmlValues::read(
+            f, [&](QStringView n, QStringView c) { return n == node && c == child; });
+        QCOMPARE(asked.value(node, child), value);
     }
 
     void missingFile()

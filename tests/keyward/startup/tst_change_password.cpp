@@ -152,7 +152,7 @@ private slots:
         auto seen = change(w, "quilt", "new one", "new one");
         QTRY_VERIFY(!seen->title().isEmpty());
         QCOMPARE(seen->title(), "Error...");
-        QVERIFY2(seen->text().startsWith("Your password could not be changed: the database file "
+        QVERIFY2(seen->text().startsWith("Your password could not be changed: the site file "
                                          "could not be written ("),
                  qPrintable(seen->text()));
         QVERIFY(w.isVisible());

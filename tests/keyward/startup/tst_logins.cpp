@@ -324,7 +324,7 @@ private slots:
         QVERIFY(testsite::blockWrites(m_site));
         auto seen = clickExpectingMessage(w->ok_button);
         QTRY_COMPARE(seen->title(), "Error...");
-        QVERIFY2(seen->text().startsWith("The login 'anna' could not be saved: the database file "
+        QVERIFY2(seen->text().startsWith("The login 'anna' could not be saved: the site file "
                                          "could not be written ("),
                  qPrintable(seen->text()));
         QVERIFY(logText().contains("Login 'anna' could not be saved: "));

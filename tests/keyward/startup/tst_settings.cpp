@@ -292,7 +292,7 @@ private slots:
         auto seen = expectMessage(*m_ctx);
         w->ok_button->click();
         QTRY_COMPARE(seen->title(), "Error...");
-        QVERIFY2(seen->text().startsWith("These settings could not be stored in the database file: "
+        QVERIFY2(seen->text().startsWith("These settings could not be stored in the site file: "
                                          "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
                                          "User Codes, Date Format."),
                  qPrintable(seen->text()));
@@ -314,7 +314,7 @@ private slots:
         auto seen = expectMessage(*m_ctx);
         w->ok_button->click();
         QTRY_COMPARE(seen->title(), "Error...");
-        QVERIFY2(seen->text().startsWith("These settings could not be stored in the database file: "
+        QVERIFY2(seen->text().startsWith("These settings could not be stored in the site file: "
                                          "Tavlin IP Address, Tavlin Port Number, Master Code, Show "
                                          "User Codes, Date Format.\r\n\r\nReason: "),
                  qPrintable(seen->text()));

@@ -4,12 +4,14 @@
 #include "keyward/base/log_file.h"
 #include "keyward/base/step.h"
 #include "keyward/main_window/main_window.h"
+#include "keyward/main_window/record_panel.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/protocol/crlf.h"
 #include "keyward/protocol/reply_parser.h"
+#include "keyward/site/site_file.h"
 #include "keyward/startup/message_window.h"
 #include "keyward/startup/program_context.h"
 
@@ -20,10 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
-
-void peopleEmptyFields(Main &m);
-void peopleEnableFields(Main &m, bool enabled);
-void peopleSetWorking(Main &m, bool working);
 
 bool Main::sameSiteFile(const QString &a, const QString &b)
 {
@@ -54,7 +52,7 @@ bool Main::openPeople()
     rs = dao::Recordset();
     QString why;
     try {
-        db = dao::Workspace::first().OpenDatabase(database_path, ctx.databasePassword());
+        db = site::openSiteFile(database_path, ctx.databasePassword());
         rs = openUsers(UserSet::Everyone);
         return true;
     } catch (const dao::Error &e) {
