@@ -299,6 +299,19 @@ class PersonRoad : public QObject
                });
     }
 
+    // Ida Moss at 099 with the code 135790 and area 1, written straight into the site file.
+    static void addIdaMoss(const QString &site)
+    {
+        dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
+        rs.AddNew();
+        rs.SetField("first_name", "Ida");
+        rs.SetField("last_name", "Moss");
+        rs.SetField("user_number", "099");
+        rs.SetField("user_code", "135790");
+        rs.SetField("area_access", "10000000");
+        rs.Update();
+    }
+
     // A second site file with a panel of its own. A person selected in the first file, Logout,
     // a login into the second: its list and panel, nothing selected; the next person added goes
     // into the second file and is programmed into the second panel only; a person of the second
@@ -749,16 +762,7 @@ private slots:
         panel.masterCode = MasterCode;
         panel.heldCodes.insert("099", "010305070900");
         QVERIFY(writeSiteFor(site, panel));
-        {
-            dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
-            rs.AddNew();
-            rs.SetField("first_name", "Ida");
-            rs.SetField("last_name", "Moss");
-            rs.SetField("user_number", "099");
-            rs.SetField("user_code", "135790");
-            rs.SetField("area_access", "10000000");
-            rs.Update();
-        }
+        addIdaMoss(site);
         const QString program = placeProgram(folder);
         QVERIFY(!program.isEmpty());
 
@@ -771,18 +775,7 @@ private slots:
         QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
 
         // Select Ida by a click in the list, Edit User, 077 from the number list, Save.
-        QJsonObject entry;
-        QVERIFY(until([&] {
-            for (const QJsonValue r : rows("Main/lstdata"))
-                if (r["text"].toString() == "Ida Moss (User 099)" &&
-                    r.toObject().contains("rect")) {
-                    entry = r["rect"].toObject();
-                    return true;
-                }
-            return false;
-        }));
-        QVERIFY(clickRect(entry));
-        QVERIFY(until([&] { return textOf("Main/txtFirstName") == "Ida"; }));
+        QVERIFY(selectEntry("Ida Moss (User 099)", "Ida"));
         QVERIFY(click("Main/cmdEdit"));
         QVERIFY(until([&] { return enabled("Main/user_numbers"); }));
         QVERIFY(click("Main/user_numbers"));
@@ -873,16 +866,7 @@ private slots:
             };
         }
         QVERIFY(writeSiteFor(site, panel));
-        {
-            dao::Recordset rs = open(site).OpenRecordset(QStringLiteral("KW_users"));
-            rs.AddNew();
-            rs.SetField("first_name", "Ida");
-            rs.SetField("last_name", "Moss");
-            rs.SetField("user_number", "099");
-            rs.SetField("user_code", "135790");
-            rs.SetField("area_access", "10000000");
-            rs.Update();
-        }
+        addIdaMoss(site);
         const QList<QVariantMap> before = users(site);
         const QString program = placeProgram(folder);
         QVERIFY(!program.isEmpty());
