@@ -224,9 +224,13 @@ class PersonRoad : public QObject
     }
 
     // Starts the built program on a fresh folder whose site file points at `panel`, and logs in.
-    void startLoggedIn(TestProgramFolder &folder, FakePanel &panel, const QString &site)
+    // `fill` writes what the site file holds beyond the panel's settings, before the start.
+    void startLoggedIn(TestProgramFolder &folder, FakePanel &panel, const QString &site,
+                       const std::function<void()> &fill = {})
     {
         QVERIFY(writeSiteFor(site, panel));
+        if (fill)
+            fill();
         const QString program = placeProgram(folder);
         QVERIFY(!program.isEmpty());
         startWithProbe(program);
@@ -761,18 +765,10 @@ private slots:
         panel.codeSlots = true;
         panel.masterCode = MasterCode;
         panel.heldCodes.insert("099", "010305070900");
-        QVERIFY(writeSiteFor(site, panel));
-        addIdaMoss(site);
-        const QString program = placeProgram(folder);
-        QVERIFY(!program.isEmpty());
-
         auto stop = qScopeGuard([&] { keyward.stop(); });
-        startWithProbe(program);
+        startLoggedIn(folder, panel, site, [&] { addIdaMoss(site); });
         if (QTest::currentTestFailed())
             return;
-        logIn();
-        QVERIFY(panel.waitForClient(15000));
-        QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
 
         // Select Ida by a click in the list, Edit User, 077 from the number list, Save.
         QVERIFY(selectEntry("Ida Moss (User 099)", "Ida"));
@@ -865,18 +861,14 @@ private slots:
                 return (FakePanel::frame("CU255") + "\r\n").toLatin1();
             };
         }
-        QVERIFY(writeSiteFor(site, panel));
-        addIdaMoss(site);
-        const QList<QVariantMap> before = users(site);
-        const QString program = placeProgram(folder);
-        QVERIFY(!program.isEmpty());
+        QList<QVariantMap> before;
         auto stop = qScopeGuard([&] { keyward.stop(); });
-        startWithProbe(program);
+        startLoggedIn(folder, panel, site, [&] {
+            addIdaMoss(site);
+            before = users(site);
+        });
         if (QTest::currentTestFailed())
             return;
-        logIn();
-        QVERIFY(panel.waitForClient(15000));
-        QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
         panel.silent = silent;
         const QString name = silent ? "silent" : "refused";
 
