@@ -258,6 +258,46 @@ private slots:
                                    " is no longer in the site file: another program has "
                                    "removed this person." +
                                    TwoLines + "Nothing was sent to the Tavlin.");
+        // A delete the panel did not take, and a site file another program holds or replaced.
+        const QString stillHeld = TwoLines +
+                                  "The person is still in the site file, and the Tavlin still "
+                                  "holds the code of User Number '124' unless it took the delete "
+                                  "without answering." +
+                                  TwoLines + "Click 'Delete User' to try again.";
+        row("Delete Error...", "The Tavlin refused to delete " + Who +
+                                   ": the master code was not accepted. Please make sure that "
+                                   "the master code is correct." +
+                                   TwoLines +
+                                   "The person is still in the site file, and the Tavlin still "
+                                   "holds the code of User Number '124'." +
+                                   TwoLines + "Click 'Delete User' to try again.");
+        row("Delete Error...", "The connection to the Tavlin was lost while " + Who +
+                                   " was being deleted." + stillHeld);
+        row("Delete Error...",
+            "The Tavlin did not answer the delete sent for " + Who + "." + stillHeld);
+        row("Save Error...", "The site file could not be read (" + FileGone + "), so " + Who +
+                                 " could not be read from it." + TwoLines +
+                                 "Nothing was sent to the Tavlin and the site file was not "
+                                 "changed. What you entered is kept: click 'Save' again once the "
+                                 "other program has finished.");
+        row("Interrupted Delete...", "The delete of " + Who + " in the site file '" + SiteName +
+                                         ".mdb' was interrupted before it ended." + TwoLines +
+                                         "The Tavlin may no longer hold the code of this person, "
+                                         "who is still in the site file. Check the person, then "
+                                         "delete the person again.");
+        row("Database Error...", "The site file '" + SiteName +
+                                     ".mdb' was replaced by another program since it was opened. "
+                                     "It has been opened again, and the list shows the people it "
+                                     "holds now." +
+                                     TwoLines + "Nothing was sent to the Tavlin. " + Who +
+                                     " was read from the file that was replaced: select the "
+                                     "person again.");
+        row("Database Error...", "The people of the site file '" + SiteName +
+                                     ".mdb' cannot be read." + TwoLines + "Reason: " + FileGone +
+                                     TwoLines +
+                                     "No one can be saved or deleted in this site file, and "
+                                     "nothing is sent to the Tavlin, until its people can be "
+                                     "read.");
         row("Save Error...", "User Number '124' was sent to the Tavlin, but the site file could "
                              "not be written." +
                                  TwoLines + "Reason: " + FileGone + TwoLines +
