@@ -109,6 +109,8 @@ Main::Main(ProgramContext &context)
     Winsock1 = new PanelConnection(this);
     Winsock1->setObjectName(QStringLiteral("Winsock1"));
     connect(Winsock1, &PanelConnection::connected, this, &Main::Winsock1_Connect);
+    // A new link carries no answer to what went over the last one.
+    connect(Winsock1, &PanelConnection::connected, this, &Main::forgetOwedAnswers);
     connect(Winsock1, &PanelConnection::closed, this, &Main::Winsock1_Close);
     connect(Winsock1, &PanelConnection::dataArrival, this, &Main::Winsock1_DataArrival);
     receivedReplies = std::make_unique<ReplyAssembler>();

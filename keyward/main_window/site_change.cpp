@@ -153,9 +153,7 @@ bool Main::siteFileReady()
     const bool listedBefore = !rs.isNothing();
     const bool personRead = !adding && selectedRowId.isValid();
     const QString number = user_numbers->currentText();
-    const QString who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') +
-                        txtLastName->text() + QStringLiteral("' (User ") + number +
-                        QLatin1Char(')');
+    const QString who = people::quotedPerson(txtFirstName->text(), txtLastName->text(), number);
     followSiteFile();
     if (rs.isNothing())
         return false; // said by openPeople

@@ -256,11 +256,10 @@ bool Main::beginSave(const cu::PanelCode &code)
         if (stored != run->number && cu::isUserNumber(stored))
             run->oldNumber = stored;
     }
-    run->who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') + txtLastName->text() +
-               QStringLiteral("' (User ") +
-               (run->oldNumber.isEmpty() ? run->number
-                                         : run->oldNumber + QStringLiteral(" to ") + run->number) +
-               QLatin1Char(')');
+    run->who = people::quotedPerson(txtFirstName->text(), txtLastName->text(),
+                                    run->oldNumber.isEmpty()
+                                        ? run->number
+                                        : run->oldNumber + QStringLiteral(" to ") + run->number);
     saveRun = run;
     writeRunMark(saveMarkPath(*this), run->who, database_path, false);
 
@@ -277,8 +276,7 @@ bool Main::beginDelete(const QString &userNumber)
     auto run = std::make_shared<SaveRun>();
     run->number = userNumber;
     run->deleting = true;
-    run->who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') + txtLastName->text() +
-               QStringLiteral("' (User ") + userNumber + QLatin1Char(')');
+    run->who = people::quotedPerson(txtFirstName->text(), txtLastName->text(), userNumber);
     unansweredNotStored = false;
     saveRun = run;
     pending_user_number = userNumber;
@@ -367,9 +365,8 @@ bool Main::selectedRowGone(bool deleting)
     }
     if (there)
         return false;
-    const QString who = QStringLiteral("'") + txtFirstName->text() + QLatin1Char(' ') +
-                        txtLastName->text() + QStringLiteral("' (User ") +
-                        user_numbers->currentText() + QLatin1Char(')');
+    const QString who = people::quotedPerson(txtFirstName->text(), txtLastName->text(),
+                                             user_numbers->currentText());
     const QString title =
         deleting ? QStringLiteral("Delete Error...") : QStringLiteral("Save Error...");
     if (unreadable) {
@@ -500,9 +497,6 @@ void Main::forgetStaleAnswers()
 
 void Main::sendCodeCommand(const QString &userNumber, const QString &line, SaveFrame frame)
 {
-    // A new link carries no answer to what went over the last one.
-    connect(Winsock1, &PanelConnection::connected, this, &Main::forgetOwedAnswers,
-            Qt::UniqueConnection);
     forgetStaleAnswers();
     Winsock1->send(line);
     const bool ofRun = frame != SaveFrame::None && saveWaiting();

@@ -102,8 +102,14 @@ QString userNumberFromEntry(const QString &entry)
 
 QString deleteQuestion(const QString &first, const QString &last, const QString &number)
 {
-    return QStringLiteral("Are you sure you want to delete '") + first + QLatin1Char(' ') + last +
-           QStringLiteral("' (User ") + number + QStringLiteral(") from the Tavlin?");
+    return QStringLiteral("Are you sure you want to delete ") + quotedPerson(first, last, number) +
+           QStringLiteral(" from the Tavlin?");
+}
+
+QString quotedPerson(const QString &first, const QString &last, const QString &numbers)
+{
+    return QStringLiteral("'") + first + QLatin1Char(' ') + last + QStringLiteral("' (User ") +
+           numbers + QLatin1Char(')');
 }
 
 std::optional<Refusal> codeReplyRefusal(const QString &result, const QString &pendingUserNumber)

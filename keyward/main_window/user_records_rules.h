@@ -51,6 +51,8 @@ QString listEntry(const QString &first, const QString &last, const QString &numb
 QString userNumberFromEntry(const QString &entry);
 
 QString deleteQuestion(const QString &first, const QString &last, const QString &number);
+// "'<first> <last>' (User <numbers>)": a person as the save and delete messages name them.
+QString quotedPerson(const QString &first, const QString &last, const QString &numbers);
 
 // The panel's "CU" answer: "000" and "255" refuse the change of the number being saved (the
 // title and text of their modeless message); anything else names the number that was changed.
