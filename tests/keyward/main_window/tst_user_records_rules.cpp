@@ -128,33 +128,45 @@ private slots:
         QFETCH(QString, master);
         QFETCH(bool, connected);
         QFETCH(QString, title);
-        const auto refusal = saveCheck({last, number, code, master, connected});
+        const auto refusal = saveCheck({last, number, code, master, connected, {}});
         QCOMPARE(refusal ? refusal->title : QString(), title);
     }
 
     void saveCheckTexts()
     {
-        auto r = saveCheck({QString(), {}, {}, {}, false});
+        auto r = saveCheck({QString(), {}, {}, {}, false, {}});
         QCOMPARE(r->text, QStringLiteral("Users Last name was left blank.\r\n\r\nYou must enter a "
                                          "users last name before you can save."));
-        r = saveCheck({QStringLiteral("S"), QString(), {}, {}, false});
+        r = saveCheck({QStringLiteral("S"), QString(), {}, {}, false, {}});
         QCOMPARE(r->text, QStringLiteral("No User number was selected.\r\n\r\nYou must select a "
                                          "user number before you can save."));
-        r = saveCheck({QStringLiteral("S"), QStringLiteral("002"), QString(), {}, false});
+        r = saveCheck({QStringLiteral("S"), QStringLiteral("002"), QString(), {}, false, {}});
         QCOMPARE(r->text, QStringLiteral("The User code was left blank.\r\n\r\nYou must enter a "
                                          "user code before you can save.\r\n\r\nIf you are wishing "
                                          "to delete a user code then click the 'Delete' Button."));
-        r = saveCheck({QStringLiteral("S"), QStringLiteral("002"), QStringLiteral("1"),
-                       QStringLiteral("583914"), false});
+        r = saveCheck({QStringLiteral("S"),
+                       QStringLiteral("002"),
+                       QStringLiteral("1"),
+                       QStringLiteral("583914"),
+                       false,
+                       {}});
         QCOMPARE(r->text,
                  QStringLiteral("The Master code is invaild.\r\n\r\nCurrent master code is "
                                 "set to '583914' which is set to the programs default "
                                 "code, please change it in the settings menu."));
-        r = saveCheck(
-            {QStringLiteral("S"), QStringLiteral("002"), QStringLiteral("1"), QString(), false});
+        r = saveCheck({QStringLiteral("S"),
+                       QStringLiteral("002"),
+                       QStringLiteral("1"),
+                       QString(),
+                       false,
+                       {}});
         QVERIFY(r->text.contains(QStringLiteral("set to '' which")));
-        r = saveCheck({QStringLiteral("S"), QStringLiteral("002"), QStringLiteral("1"),
-                       QStringLiteral("000001"), false});
+        r = saveCheck({QStringLiteral("S"),
+                       QStringLiteral("002"),
+                       QStringLiteral("1"),
+                       QStringLiteral("000001"),
+                       false,
+                       {}});
         QCOMPARE(r->text, QStringLiteral("You are not connected to the Tavlin.\r\n\r\nYou must be "
                                          "connected to the Tavlin before you can save."));
     }
