@@ -150,18 +150,17 @@ void settings::load()
 void settings::okButtonClick()
 {
     // Refused before anything is stored: the window stays open with what was typed.
-    const QString crlf2 = QStringLiteral("\r\n\r\n");
     if (!port_number->text().isEmpty() && !isPortNumber(port_number->text())) {
         showMessage(m_ctx, QStringLiteral("Error..."),
                     QStringLiteral("The Tavlin Port Number must be a number from 1 to 65535.") +
-                        crlf2 +
+                        CRLF + CRLF +
                         QStringLiteral("Please correct the port number and click OK again."),
                     MessagePicture::Stop, true);
         return;
     }
     if (!isMasterCode(master_code->text())) {
         showMessage(m_ctx, QStringLiteral("Error..."),
-                    QStringLiteral("The Master Code must be made of 1 to 6 digits.") + crlf2 +
+                    QStringLiteral("The Master Code must be made of 1 to 6 digits.") + CRLF + CRLF +
                         QStringLiteral("Please correct the master code and click OK again."),
                     MessagePicture::Stop, true);
         return;
