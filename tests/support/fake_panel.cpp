@@ -14,6 +14,7 @@ FakePanel::FakePanel(QObject *parent)
     , m_buffers(new QHash<QTcpSocket *, QByteArray>)
 {
     m_server->listen(QHostAddress::LocalHost, 0);
+    m_port = m_server->serverPort();
     connect(m_server, &QTcpServer::newConnection, this, &FakePanel::onNewConnection);
 }
 
@@ -24,7 +25,7 @@ FakePanel::~FakePanel()
 
 quint16 FakePanel::port() const
 {
-    return m_server->serverPort();
+    return m_port;
 }
 
 void FakePanel::clearRecords()
@@ -277,4 +278,16 @@ void FakePanel::closeClient()
 {
     if (m_client)
         m_client->disconnectFromHost();
+}
+
+bool FakePanel::goDown()
+{
+    m_server->close();
+    closeClient();
+    return !m_server->isListening();
+}
+
+bool FakePanel::comeUp()
+{
+    return m_server->isListening() || m_server->listen(QHostAddress::LocalHost, m_port);
 }

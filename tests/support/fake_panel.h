@@ -46,6 +46,10 @@ public:
     void flushHeld();
     // Closes the current client's connection.
     void closeClient();
+    // A panel switched off and on: down, the current client is dropped and nothing listens at
+    // the port, so a connect is refused; up, the same port listens again. False when it cannot.
+    bool goDown();
+    bool comeUp();
 
     // Answers: a reply for a request's message, from the table (the first entry whose key the
     // message starts with) or, when the callback is set, from it. An empty reply sends nothing.
@@ -93,6 +97,7 @@ private:
     void write(const QByteArray &bytes);
 
     QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
     QPointer<QTcpSocket> m_client;
     QHash<QTcpSocket *, QByteArray> *m_buffers = nullptr;
     QList<QPair<QString, QByteArray>> m_table;

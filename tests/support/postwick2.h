@@ -25,5 +25,6 @@ QString installFakeProxPlugin(const QString &programFolder);
 // Starts the fake plug-in directly (extra options: --key K, --to K, --sync); the caller owns
 // the process. Returns once it is started (not yet listening: wait for AppRunning).
 // --record FILE makes it append each text it receives to FILE, one a line; --stall MS makes
-// the text "stall" hold its only thread for MS ms.
+// the text "stall" hold its only thread for MS ms; --hold makes it hold each answer until the
+// text "next" arrives.
 bool startFakeProxPlugin(QProcess &process, const QStringList &options = {});

@@ -1,4 +1,5 @@
-// The reconnect countdown in real seconds: a close by the panel, and the user's Disconnect.
+// The reconnect countdown in real seconds: a close by the panel, the user's Disconnect, and a
+// panel off for longer than one countdown.
 #include "keyward/main_window/main_window.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/startup/login_window.h"
@@ -97,6 +98,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(panel.connectionCount(), before + 1, 8000);
         QTRY_COMPARE(main->Label4->text(), QString("Online"));
         QCOMPARE(logTexts(folder).count("Tavlin Connection Closed"), 1);
+    }
+
+    // A panel off for longer than one countdown: the attempt at 0 is refused, the countdown
+    // starts again from 10, and its next attempt finds the panel back on.
+    void panelDownLongerThanACountdownIsTriedAgain()
+    {
+        QTRY_VERIFY(main->Winsock1->isConnected());
+        QTRY_VERIFY(main->reconnect_countdown->isHidden());
+        const int before = panel.connectionCount();
+        QVERIFY(panel.goDown());
+        QTRY_COMPARE(main->Label4->text(), QString("Offline"));
+        QTRY_COMPARE_WITH_TIMEOUT(main->reconnect_countdown->text(), QString("1"), 15000);
+        // The refused attempt: still offline, and counting down again.
+        QTRY_COMPARE_WITH_TIMEOUT(main->reconnect_countdown->text(), QString("9"), 5000);
+        QVERIFY(main->reconnect_countdown->isVisible());
+        QCOMPARE(main->Label4->text(), QString("Offline"));
+        QCOMPARE(panel.connectionCount(), before);
+
+        QVERIFY(panel.comeUp());
+        QTRY_COMPARE_WITH_TIMEOUT(panel.connectionCount(), before + 1, 12000);
+        QTRY_COMPARE(main->Label4->text(), QString("Online"));
+        QTRY_VERIFY(main->reconnect_countdown->isHidden());
     }
 };
 

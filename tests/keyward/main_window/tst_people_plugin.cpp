@@ -2,12 +2,14 @@
 #include "tst_people_fixture.h"
 
 #include "keyward/base/app_messenger.h"
+#include "keyward/protocol/tavlin_checksum.h"
 #include "keyward/protocol/user_code_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/winmsg.h"
 #include "tests/support/postwick2.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -16,6 +18,24 @@ using namespace people_fixture;
 class PeoplePlugin : public QObject
 {
     Q_OBJECT
+
+    // Starts the fake plug-in and waits until it listens under "ProxCode".
+    static bool startListeningPlugin(QProcess &plugin, const QStringList &options = {})
+    {
+        if (!startFakeProxPlugin(plugin, options))
+            return false;
+        QTest::qWaitFor(
+            [&] {
+                return plugin.state() != QProcess::Running ||
+                       winmsg::IsWindow(
+                           registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt());
+            },
+            30000);
+        return plugin.state() == QProcess::Running &&
+               winmsg::IsWindow(
+                   registry::GetSetting("AppMessage", "Handles", "ProxCode", "0").toInt());
+    }
+
 private slots:
     void initTestCase() { QVERIFY(registerPostwick2ForTests()); }
 
@@ -207,6 +227,109 @@ private slots:
         QCOMPARE(road.panel.messages().at(1),
                  cu::setMessage("051", "123456", "000102030405", "00"));
         QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("012345"));
+    }
+
+    // A reader that types: a long code keyed in at 0 to 10 ms a key, faster than the plug-in
+    // answers, so several texts wait for their answers at once. Each answer still pairs with
+    // its own text: the last is the answer to the whole code, and Save sends it.
+    void longCodeTypedFasterThanThePluginAnswers()
+    {
+        QProcess plugin;
+        auto end = qScopeGuard([&] {
+            plugin.kill();
+            plugin.waitForFinished(30000);
+        });
+        QVERIFY(startListeningPlugin(plugin));
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(m.objApp);
+        int sent = 0, answers = 0;
+        connect(m.user_code, &QLineEdit::textChanged, &m, [&] { ++sent; });
+        connect(m.objApp, &AppMessenger::NewMessage, &m, [&](const QString &from, const QString &) {
+            if (from == "ProxCode")
+                ++answers;
+        });
+
+        emit m.add_button->Click();
+        road.fill("Vic", "Dane", "054", QString(), {2});
+        const QString code = QStringLiteral("98765432");
+        // The pause after each key; the last keys come with none between them.
+        const int pauseMs[] = {0, 10, 0, 5, 0, 10, 0, 0};
+        m.user_code->setFocus();
+        for (int k = 0; k < code.size(); ++k) {
+            QTest::keyClick(m.user_code, code[k].toLatin1());
+            if (pauseMs[k] > 0)
+                QTest::qWait(pauseMs[k]);
+        }
+        QCOMPARE(m.user_code->text(), code);
+        QCOMPARE(sent, int(code.size()));
+        QTRY_COMPARE_WITH_TIMEOUT(answers, sent, 15000);
+        QCOMPARE(m.prox_reply, EncodeCodeDigits(code));
+
+        road.save();
+        QCOMPARE(hand.titles(), QStringList());
+        QVERIFY(road.panel.waitForLines(2));
+        QCOMPARE(road.panel.violations(), QStringList());
+        QCOMPARE(road.panel.messages().at(1),
+                 cu::setMessage("054", "123456", EncodeCodeDigits(code), "02"));
+        QCOMPARE(users(road.site).value(0)["user_code"].toString(), code);
+    }
+
+    // A plug-in that answers late: its answer to one code comes after the next code is in the
+    // box. That answer is the earlier code's, so Save sends nothing until the answer to the
+    // code in the box has come, and then sends that one.
+    void lateAnswerPairsWithItsOwnCode()
+    {
+        QProcess plugin;
+        auto end = qScopeGuard([&] {
+            plugin.kill();
+            plugin.waitForFinished(30000);
+        });
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString record = dir.filePath("received.txt");
+        QVERIFY(startListeningPlugin(plugin, {"--hold", "--record", record}));
+        const auto received = [&] {
+            QFile f(record);
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList();
+            QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+            lines.removeLast(); // after the last line end
+            return lines;
+        };
+        Road road;
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        AppMessenger release; // lets the plug-in send its oldest held answer
+        emit m.add_button->Click();
+        road.fill("Wes", "Ford", "055", QString(), {1});
+
+        const QString first = QStringLiteral("1234567"), second = QStringLiteral("7654321");
+        m.user_code->setText(first);
+        m.user_code->setText(second);
+        QTRY_COMPARE_WITH_TIMEOUT(received(), (QStringList{first, second}), 10000);
+        release.send("ProxCode", "next");
+        QTRY_COMPARE_WITH_TIMEOUT(m.prox_reply, EncodeCodeDigits(first), 10000);
+
+        road.save();
+        QCOMPARE(hand.titles(), QStringList{"User Code Error..."});
+        QVERIFY(hand.shown[0].text.contains("has not answered for exactly this code"));
+        QVERIFY(users(road.site).isEmpty());
+        QVERIFY(m.cmdsave->isEnabled());
+
+        release.send("ProxCode", "next");
+        QTRY_COMPARE_WITH_TIMEOUT(m.prox_reply, EncodeCodeDigits(second), 10000);
+        road.save();
+        QCOMPARE(hand.shown.size(), 1);
+        QVERIFY(road.panel.waitForLines(2));
+        QCOMPARE(road.panel.violations(), QStringList());
+        QCOMPARE(road.panel.messages(),
+                 (QStringList{cu::setMessage("055", "123456", cu::ClearedCodeField, "01"),
+                              cu::setMessage("055", "123456", EncodeCodeDigits(second), "01")}));
+        QCOMPARE(users(road.site).value(0)["user_code"].toString(), second);
     }
 };
 

@@ -515,6 +515,27 @@ private slots:
         QCOMPARE(road.entries().size(), 5);
     }
 
+    // Cancel lists every row, also a person without a last name, whom Show All and New User
+    // leave out; the Show All tick stays as it was.
+    void cancelListsEveryone()
+    {
+        Road road;
+        addUser(road.site, "A", "Smith", "002");
+        addUser(road.site, "D", QString(), "005");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        QVERIFY(m.Check1->isChecked());
+        QCOMPARE(road.entries(), QStringList{"A Smith (User 002)"});
+        emit m.add_button->Click();
+        QCOMPARE(road.entries(), QStringList{"A Smith (User 002)"});
+        emit m.cancel->Click();
+        QCOMPARE(road.entries(), (QStringList{"A Smith (User 002)", "D  (User 005)"}));
+        QCOMPARE(m.Label31->text(), QStringLiteral("2"));
+        QVERIFY(m.Check1->isChecked());
+        QVERIFY(hand.shown.isEmpty());
+    }
+
     // The prompt is no text to search for: focus selects it, so what is typed replaces it; set
     // again (as a new site does), the next focus selects it again.
     void typingOverThePrompt_data()

@@ -168,6 +168,12 @@ private slots:
         // The panel's answer, which had the row deleted, shows no "changed".
         QTest::qWait(300);
         QCOMPARE(m.status_line->text(), QString());
+        // The row still holds its number: nobody else can be saved under it.
+        QVERIFY(!isItemEnabled(*m.user_numbers, 12));
+        emit m.add_button->Click();
+        QVERIFY(!isItemEnabled(*m.user_numbers, 12));
+        emit m.cancel->Click();
+        QVERIFY(road.pick("012"));
 
         answerYes();
         emit m.delete_->Click();
@@ -175,6 +181,8 @@ private slots:
         QCOMPARE(users(road.site).size(), 1);
         QCOMPARE(road.entries(), QStringList{"Eve Moss (User 013)"});
         QVERIFY(road.panel.waitForLines(2));
+        // Gone from the file, the number is free again.
+        QVERIFY(isItemEnabled(*m.user_numbers, 12));
     }
 
     // Held exclusively, the file cannot even be read: Save and Delete send nothing, say the

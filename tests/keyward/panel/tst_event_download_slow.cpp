@@ -69,6 +69,57 @@ private slots:
         QCOMPARE(QString::fromUtf8(log.readAll()).count("]  Event List Stopped - 1\r\n"), 1);
     }
 
+    // "All Events" with the answer to entry 301 lost: the bar shows 300 of 512 only as a
+    // rounded percentage, yet the watchdog knows no entry came and asks for 301 again, once.
+    void answerLostLateInAllEventsIsAskedAgain()
+    {
+        EventRoad road;
+        QVERIFY(road.start("DD/MM/YY", {}, {{"1146", "Zone Tamper"}}));
+        int asked301 = 0;
+        road.panel.answer = [&](const QString &message) -> QByteArray {
+            const int k = requestedEntry(message);
+            if (k < 1 || k > 512 || (k == 301 && ++asked301 == 1))
+                return {};
+            return ldReply("1146", QString::number(k).rightJustified(3, u'0'), "1", "12", "00",
+                           "01", "01", "14");
+        };
+        int rowsShown = -1;
+        QElapsedTimer clock;
+        clock.start();
+        road.whileModal(
+            [&] {
+                show_log *w = road.log();
+                if (w && w->isVisible()) {
+                    rowsShown = w->ListView1->topLevelItemCount();
+                    emit w->Pelk_Button2->Click();
+                    return true;
+                }
+                // A download that waits for ever is ended, so the test can tell it.
+                if (clock.elapsed() > 60000 && road.download()) {
+                    road.download()->zbButtons_H1->click();
+                    return true;
+                }
+                return false;
+            },
+            90000);
+        road.main->eventItems[7]->trigger();
+
+        QCOMPARE(asked301, 2);
+        QCOMPARE(rowsShown, 512);
+        QStringList requested;
+        for (int k = 1; k <= 512; ++k) {
+            requested << QStringLiteral("ld%1").arg(k, 3, 10, QLatin1Char('0')) + "00";
+            if (k == 301)
+                requested << requested.last();
+        }
+        QCOMPARE(road.panel.messages(), requested);
+        QFile log(road.ctx.path("log.txt"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QCOMPARE(text.count("Event List Stopped"), 1);
+        QCOMPARE(text.count("]  Event List Stopped - 300\r\n"), 1);
+    }
+
     // "All Events" from a panel that answers at once, then for a stretch only every 2 s (fewer
     // entries between two watchdog ticks than one step of the bar's percentage): the watchdog
     // sees each entry, so no request is sent twice and every entry is one row, in order, in the

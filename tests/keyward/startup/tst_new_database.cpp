@@ -205,6 +205,38 @@ private slots:
         QVERIFY(s.ctx.login->isVisible());
     }
 
+    // The name is used as typed: blanks before and after it stay part of the file's name, so a
+    // name that differs from an existing one only by them is another name.
+    void blanksStayPartOfTheName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blanks around") << "  Site Two ";
+        QTest::newRow("blank before an existing name") << " Default";
+        QTest::newRow("blank after an existing name") << "Default ";
+    }
+    void blanksStayPartOfTheName()
+    {
+        QFETCH(QString, name);
+        Setup s;
+        MessageHand hand(s.ctx);
+        s.create([&](new_database &w) {
+            w.nameBox->setText(name);
+            w.login->click();
+            if (w.isVisible())
+                w.zbButtons_H2->click();
+        });
+        QCOMPARE(hand.titles(), QStringList{"New Database..."});
+        QVERIFY2(hand.shown[0].text.startsWith("Your new database '" + name +
+                                               "' was created successfully."),
+                 qPrintable(hand.shown[0].text));
+        QStringList files = {"Default.mdb", name + ".mdb"};
+        files.sort();
+        QCOMPARE(QDir(s.folder.file("databases")).entryList(QDir::Files, QDir::Name), files);
+        QCOMPARE(digest(s.folder.file("databases/" + name + ".mdb")),
+                 QCryptographicHash::hash(templateDatabase(), QCryptographicHash::Sha256));
+        QCOMPARE(s.ctx.login->database->currentText(), name + ".mdb");
+    }
+
     void unwritableFileIsReported()
     {
         // A databases folder that is gone cannot take the file (root included).

@@ -6,14 +6,16 @@
 // file-handle limit, to run short of handles), --by-class-id (create the messaging object from the
 // registered Postwick2 library through the component layer, as Keyward does, in place of the
 // class linked in), --stall MS (the text "stall" holds the plug-in's only thread for MS ms, so
-// nothing it is sent meanwhile is taken). Ends as well when the process named by
-// KW_PROXC_WATCH_PID is gone.
+// nothing it is sent meanwhile is taken), --hold (each answer is held until the text "next"
+// arrives, from any sender, which sends the oldest one held: a plug-in that answers late, in
+// the order of the texts). Ends as well when the process named by KW_PROXC_WATCH_PID is gone.
 #include "keyward/protocol/tavlin_checksum.h"
 #include "messaging/app_messager.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -29,13 +31,14 @@ class Answerer final : public Postwick2::__cAppMessager
 {
 public:
     Answerer(Postwick2::_cAppMessager *messager, QString to, bool sync, QString record,
-             std::optional<QString> fixed, int stallMs)
+             std::optional<QString> fixed, int stallMs, bool hold)
         : m_messager(messager)
         , m_to(std::move(to))
         , m_sync(sync)
         , m_record(std::move(record))
         , m_fixed(std::move(fixed))
         , m_stallMs(stallMs)
+        , m_hold(hold)
     {}
     component::HRESULT QueryInterface(const component::IID &iid, void **object) override
     {
@@ -64,22 +67,37 @@ public:
             QThread::msleep(ulong(m_stallMs));
             return;
         }
+        if (m_hold && MessageText == QLatin1String("next")) {
+            if (!m_held.isEmpty())
+                send(m_held.takeFirst());
+            return;
+        }
         static const QRegularExpression fiveDigits(QStringLiteral("^[0-9]{5}$"));
         const QString answer = m_fixed ? *m_fixed
                                : fiveDigits.match(MessageText).hasMatch()
                                    ? QStringLiteral("Keypad Pin must be 5 Characters")
                                    : EncodeCodeDigits(MessageText);
+        if (m_hold)
+            m_held.append(answer);
+        else
+            send(answer);
+    }
+
+private:
+    void send(const QString &answer)
+    {
         m_messager->SendAppMessage(m_to, answer,
                                    m_sync ? Postwick2::ThreadSync : Postwick2::ThreadAsync);
     }
 
-private:
     Postwick2::_cAppMessager *m_messager;
     QString m_to;
     bool m_sync;
     QString m_record;
     std::optional<QString> m_fixed;
     int m_stallMs;
+    bool m_hold;
+    QStringList m_held;
 };
 
 } // namespace
@@ -88,7 +106,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QString key = QStringLiteral("ProxCode"), to = QStringLiteral("KW");
-    bool sync = false, byClassId = false;
+    bool sync = false, byClassId = false, hold = false;
     int stallMs = 0;
     QString record;
     std::optional<QString> fixed;
@@ -112,6 +130,8 @@ int main(int argc, char **argv)
             fixed = args[++k];
         else if (args[k] == QLatin1String("--stall") && k + 1 < args.size())
             stallMs = args[++k].toInt();
+        else if (args[k] == QLatin1String("--hold"))
+            hold = true;
     }
 
     const qint64 watched = qEnvironmentVariableIntValue("KW_PROXC_WATCH_PID");
@@ -133,7 +153,7 @@ int main(int argc, char **argv)
                                                            reinterpret_cast<void **>(&messager))) ||
              !messager)
         return 2;
-    Answerer answerer(messager, to, sync, record, fixed, stallMs);
+    Answerer answerer(messager, to, sync, record, fixed, stallMs, hold);
     component::Ptr<component::IConnectionPointContainer> container;
     component::Ptr<component::IConnectionPoint> point;
     quint32 cookie = 0;
