@@ -278,6 +278,9 @@ private:
     bool openPeople();
     // The selection and the record panel's work are let go, as after Cancel.
     void dropSelection();
+    // Whether the record panel holds a new person's form being filled (New User, not yet
+    // stored): `adding` alone stays true after the person was stored.
+    bool newUserForm() const;
 
     // ---- The user list's sets (user_list.cpp) ----
     // Load step 7: tick "Show All".
@@ -292,8 +295,9 @@ private:
     // The row the last selection read (its ID), which Edit, Save and Delete work on whatever
     // listings and searches came since.
     QVariant selectedRowId;
-    // The site file that row was read from: in any other file the selection acts on nothing.
-    QString selectedRowFile;
+    // The site file that row was read from, by its identity (a file moved in its place is
+    // another file): in any other file the selection acts on nothing.
+    dao::Database selectedRowFile;
     dao::Recordset selectedRow() const;
     // The ticks `qd_command` was built from.
     std::optional<std::array<bool, 8>> qd_command_ticks;
@@ -336,6 +340,10 @@ private:
     // back to browsing. A row that cannot be read (the site file locked by another program) is
     // said as well, and the form kept. False while the row can be read.
     bool selectedRowGone(bool deleting);
+    // Just before the first frame: false, said and logged, when the site file would not take
+    // the store now (another program holds it, or it cannot be written). Nothing is sent then,
+    // and the form and the person stay for another try.
+    bool siteFileWritable(bool deleting);
     // The code texts sent to the plug-in and not yet answered, oldest first, with the time they
     // went; the plug-in's last answer is its answer to `prox_reply_code` (empty when unknown).
     QList<QPair<QString, qint64>> proxAsked;

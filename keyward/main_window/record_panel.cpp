@@ -230,7 +230,7 @@ bool Main::cancelEnabled() const
 dao::Recordset Main::selectedRow() const
 {
     // A row read from another site file is none of this file's rows, whatever its ID.
-    if (selectedRowFile.isEmpty() || !sameSiteFile(db.path(), selectedRowFile))
+    if (!db.sameFile(selectedRowFile))
         throw dao::Error(dao::NoCurrentRecord, QStringLiteral("No current record."));
     return site::openPersonById(db, selectedRowId); // 3021 when the row is gone
 }
@@ -247,7 +247,7 @@ void Main::lstdata_Click()
     dao::Recordset row;
     step([&] { row = site::openPersonByNumber(db, number); });
     selectedRowId = QVariant();
-    selectedRowFile = db.path();
+    selectedRowFile = db;
     step([&] {
         row.MoveFirst();
         selectedRowId = site::personId(row);

@@ -34,6 +34,11 @@ bool Main::sameSiteFile(const QString &a, const QString &b)
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+bool Main::newUserForm() const
+{
+    return adding && cancelEnabled();
+}
+
 void Main::dropSelection()
 {
     check_master_code->stop();
@@ -43,7 +48,7 @@ void Main::dropSelection()
     adding = false;
     editing = false;
     selectedRowId = QVariant();
-    selectedRowFile.clear();
+    selectedRowFile = dao::Database();
 }
 
 bool Main::openPeople()
@@ -132,9 +137,15 @@ void Main::followSiteFile()
 {
     if (handlesCurrent(db, rs))
         return;
-    // The person read from the file that went is none of this file's rows, whatever their ID.
-    if (!adding)
+    // The person read from the file that went is none of this file's rows, whatever their ID
+    // and whatever `adding` still says after a saved New User: only a new person's form being
+    // filled is kept.
+    if (newUserForm()) {
+        selectedRowId = QVariant();
+        selectedRowFile = dao::Database();
+    } else {
         dropSelection();
+    }
     const QString chosen = user_numbers->currentText();
     lstdata->clear();
     Label31->setText(QString());
@@ -151,7 +162,7 @@ bool Main::siteFileReady()
     if (handlesCurrent(db, rs))
         return true;
     const bool listedBefore = !rs.isNothing();
-    const bool personRead = !adding && selectedRowId.isValid();
+    const bool personRead = !newUserForm() && selectedRowId.isValid();
     const QString number = user_numbers->currentText();
     const QString who = people::quotedPerson(txtFirstName->text(), txtLastName->text(), number);
     followSiteFile();

@@ -47,6 +47,7 @@ public:
     QString qdCommand() const override { return m.qd_command; }
     void setLastUserFrame(const QString &line) override { m.last_user_frame = line; }
     std::optional<cu::PanelCode> codeToSend() const override { return m.codeToSend(); }
+    bool siteFileReady() override { return m.siteFileReady(); }
     bool beginSave(const cu::PanelCode &code) override { return m.beginSave(code); }
     bool beginDelete(const QString &userNumber) override { return m.beginDelete(userNumber); }
     bool saveWaiting() const override { return m.saveWaiting(); }
@@ -256,6 +257,8 @@ bool Main::beginSave(const cu::PanelCode &code)
         if (stored != run->number && cu::isUserNumber(stored))
             run->oldNumber = stored;
     }
+    if (!siteFileWritable(false))
+        return false;
     run->who = people::quotedPerson(txtFirstName->text(), txtLastName->text(),
                                     run->oldNumber.isEmpty()
                                         ? run->number
@@ -273,6 +276,8 @@ bool Main::beginSave(const cu::PanelCode &code)
 
 bool Main::beginDelete(const QString &userNumber)
 {
+    if (!siteFileWritable(true))
+        return false;
     auto run = std::make_shared<SaveRun>();
     run->number = userNumber;
     run->deleting = true;
@@ -402,6 +407,36 @@ bool Main::selectedRowGone(bool deleting)
                     CRLF + CRLF + QStringLiteral("Nothing was sent to the Tavlin."),
                 MessagePicture::Stop, true);
     return true;
+}
+
+bool Main::siteFileWritable(bool deleting)
+{
+    const auto failure = writeFailure([&] { db.CheckWritable(); });
+    if (!failure)
+        return true;
+    const QString number = user_numbers->currentText();
+    const QString who = people::quotedPerson(txtFirstName->text(), txtLastName->text(), number);
+    const bool locked = failure->contains(QLatin1String("locked"));
+    WriteLog(ctx.programFolder(),
+             QStringLiteral("User %1 could not be written to the site file: nothing was sent (%2)")
+                 .arg(number, *failure));
+    const QString once = locked ? QStringLiteral("once the other program has finished.")
+                                : QStringLiteral("once the site file can be written.");
+    showMessage(ctx, deleting ? QStringLiteral("Delete Error...") : QStringLiteral("Save Error..."),
+                (locked ? QStringLiteral("The site file is in use by another program, so ")
+                        : QStringLiteral("The site file cannot be written (") + *failure +
+                              QStringLiteral("), so ")) +
+                    who +
+                    (deleting ? QStringLiteral(" could not be deleted from it.")
+                              : QStringLiteral(" could not be stored in it.")) +
+                    CRLF + CRLF +
+                    QStringLiteral("Nothing was sent to the Tavlin and the site file was not "
+                                   "changed. ") +
+                    (deleting
+                         ? QStringLiteral("Click 'Delete User' again ") + once
+                         : QStringLiteral("What you entered is kept: click 'Save' again ") + once),
+                MessagePicture::Stop, true);
+    return false;
 }
 
 void Main::reportInterruptedSave()

@@ -98,6 +98,11 @@ void Form3::end()
 
 bool Form3::begin()
 {
+    // A file moved over the site file since "Save" was clicked gets nothing.
+    if (!m_host.siteFileReady()) {
+        end();
+        return false;
+    }
     // The code field is fixed here, before anything is sent: a plug-in answer that changes
     // later cannot change what the second frame carries or what the row stores.
     m_code = m_host.codeToSend();
@@ -239,6 +244,12 @@ void delete_users::yesClicked()
     if (m_answer.started())
         return;
     if (m_host.panelConnected()) {
+        // The file is checked as the answer is given: it may have been replaced while the
+        // question was open.
+        if (!m_host.siteFileReady()) {
+            QDialog::reject();
+            return;
+        }
         // A row another program removed, or one that cannot be read, gets no frame.
         if (m_host.selectedRowGone()) {
             accept();

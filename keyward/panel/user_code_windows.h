@@ -37,7 +37,11 @@ public:
     // The code the save stores and the field that encodes it; none when the field cannot be
     // built for exactly that code.
     virtual std::optional<cu::PanelCode> codeToSend() const = 0;
-    // Just before the first frame: false when nothing may be sent (the host has said why).
+    // When a save or a delete is about to send: false when the site file was replaced since it
+    // was listed, or its people cannot be read (the host has said why), and nothing may be sent.
+    virtual bool siteFileReady() = 0;
+    // Just before the first frame: false when nothing may be sent (the host has said why), as
+    // when the site file could not store the person now.
     virtual bool beginSave(const cu::PanelCode &code) = 0;
     // Just before the delete frame of that number, likewise. The host deletes the row once the
     // panel has taken the frame.

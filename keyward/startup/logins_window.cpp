@@ -169,6 +169,7 @@ void Form6::buildList()
     m_rs = {};
     m_selectedName.clear();
     m_shownId.clear();
+    m_selectionUnreadable.clear();
     int count = 0;
     const bool opened = step([&] {
         m_db = site::openSiteFile(m_siteFile, m_ctx.databasePassword());
@@ -215,9 +216,11 @@ void Form6::lstdataClick()
     m_rs = {};
     m_selectedName.clear();
     m_shownId = id;
+    m_selectionUnreadable.clear();
     QString username;
     QString type;
-    const bool found = step([&] {
+    bool found = false;
+    try {
         m_db = site::openSiteFile(m_siteFile, m_ctx.databasePassword());
         m_rs = site::openLogin(m_db, id);
         username = site::loginUsername(m_rs);
@@ -226,7 +229,18 @@ void Form6::lstdataClick()
         txtuser->setText(username);
         showStoredPassword(!stored.isEmpty());
         m_selectedName = username;
-    });
+        found = true;
+    } catch (const dao::Error &e) {
+        // A row removed by another program is no selection; a file that cannot be read is a
+        // store that cannot be done, and a Save or Delete says so.
+        if (e.number() != dao::NoCurrentRecord)
+            m_selectionUnreadable = e.description();
+    } catch (const std::exception &e) {
+        m_selectionUnreadable = QString::fromUtf8(e.what());
+    }
+    // The boxes do not show this login: a click on its entry reads it again.
+    if (!found)
+        m_shownId.clear();
 
     if (found && isDefaultLogin(username)) {
         for (QWidget *w : {static_cast<QWidget *>(txtuser), static_cast<QWidget *>(txtpass),
@@ -299,6 +313,22 @@ void Form6::storeFailed(const QString &done, const QString &username, const QStr
                   .arg(username, done, why));
 }
 
+bool Form6::selectionUnread(const QString &done)
+{
+    if (m_selectionUnreadable.isEmpty() || lstdata->selectedItems().isEmpty())
+        return false;
+    const QVariant id = lstdata->selectedItems().value(0)->data(Qt::UserRole);
+    const QString username = m_listedNames.value(m_listedIds.indexOf(id));
+    WriteLog(m_ctx.programFolder(), QStringLiteral("Login '%1' could not be %2: %3")
+                                        .arg(username, done, m_selectionUnreadable));
+    // Only a new selection reads the row, and shows whose data the boxes hold.
+    showError(QStringLiteral("The login '%1' could not be %2: the site file could not be read "
+                             "(%3).\r\n\r\nPlease check the site file, then select the login "
+                             "again.")
+                  .arg(username, done, m_selectionUnreadable));
+    return true;
+}
+
 void Form6::okButtonClick()
 {
     if (txtuser->text().isEmpty()) {
@@ -337,6 +367,8 @@ void Form6::okButtonClick()
     if (save_type->text() == QLatin1String("edit")) {
         // After the list has been built again no login is selected: write to none.
         if (m_rs.isNothing() || !step([&] { site::loginUsername(m_rs); })) {
+            if (selectionUnread(QStringLiteral("saved")))
+                return;
             showError(QStringLiteral("You forgot to select a user from the list"));
             return;
         }
@@ -374,6 +406,8 @@ void Form6::ConfirmDeleteUser()
         return;
     }
     if (name.isEmpty()) {
+        if (selectionUnread(QStringLiteral("deleted")))
+            return;
         showError(QStringLiteral("You forgot to select a user from the list"));
         return;
     }

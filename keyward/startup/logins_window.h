@@ -69,6 +69,9 @@ private:
     void showStoredPassword(bool hasPassword);
     bool nameTaken(const QString &username, const QVariant &exceptId) const;
     void storeFailed(const QString &done, const QString &username, const QString &why);
+    // A Save or Delete of a login whose row the selection could not read: told as the store
+    // that could not be done, the boxes kept. False when the selection was read.
+    bool selectionUnread(const QString &done);
 
     ProgramContext &m_ctx;
     QString m_siteFile;
@@ -80,6 +83,9 @@ private:
     QString m_selectedName;
     // The ID of the login whose data the boxes show; none after "Add a User" or a new list.
     QVariant m_shownId;
+    // Why the selected login's row could not be read (the site file could not be read); empty
+    // when it was read, or when no login is selected.
+    QString m_selectionUnreadable;
     bool m_building = false;
     // The password box shows a stand-in for the stored password; a save keeps the stored one.
     bool m_storedPasswordKept = false;

@@ -1086,6 +1086,34 @@ bool Recordset::fileReplaced() const
     return d && replaced(*d->conn);
 }
 
+bool Database::sameFile(const Database &other) const
+{
+    return d && other.d &&
+           (d->conn == other.d->conn ||
+            (d->conn->dev == other.d->conn->dev && d->conn->ino == other.d->conn->ino));
+}
+
+void Database::CheckWritable() const
+{
+    if (!d)
+        fail(ObjectNotSet, QStringLiteral("Object variable or With block variable not set"));
+    sqlite3 *db = d->conn->db;
+    // Inside a transaction of the caller's, its own writes already tell.
+    if (!sqlite3_get_autocommit(db))
+        return;
+    Statement(db, QStringLiteral("BEGIN IMMEDIATE")).step();
+    try {
+        // Writing a value back as it is dirties the file's first page: the journal is made.
+        Statement read(db, QStringLiteral("PRAGMA user_version"));
+        const qlonglong version = read.step() ? read.value(0).toLongLong() : 0;
+        Statement(db, QStringLiteral("PRAGMA user_version = %1").arg(version)).step();
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Password hashes: "h1$" salt "$" hash, base64url without padding; h1 is PBKDF2-HMAC-SHA256
 // with 100000 rounds, a 12-byte salt and a 16-byte result (42 characters in all).

@@ -78,6 +78,13 @@ public:
     // file moved in its place (a restored copy, a sync tool). The handle still works on the file
     // it opened, which nobody else sees any more.
     bool fileReplaced() const;
+    // Whether both handles work on the same file: the one the other opened, by its device and
+    // inode, whatever path either was opened by. A file moved in its place is another file.
+    bool sameFile(const Database &other) const;
+    // Whether a store would reach the file now: takes the write lock and has the journal made
+    // for a page, then lets go with nothing changed. Throws as a store would (locked by another
+    // program, a file or folder that cannot be written); waits for a lock as a store does.
+    void CheckWritable() const;
 
     struct Impl;
     explicit Database(std::shared_ptr<Impl> impl)

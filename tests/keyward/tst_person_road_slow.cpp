@@ -809,6 +809,109 @@ private slots:
         QVERIFY(panel.violations().isEmpty());
     }
 
+    // A New User saved by clicks, a person picked, and a restored copy moved over the site
+    // file, whose row with that person's ID is someone else at the same number: Delete User,
+    // with or without a Logout first, deletes nobody and sends the panel nothing.
+    void deleteAfterAReplacementDeletesNobody_data()
+    {
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("no logout") << false;
+        QTest::newRow("logout") << true;
+    }
+    void deleteAfterAReplacementDeletesNobody()
+    {
+        QFETCH(bool, logout);
+        const QString name = logout ? "logout" : "no-logout";
+        TestProgramFolder folder;
+        const QString site = folder.file("databases/Default.mdb");
+        FakePanel panel;
+        panel.answer = [](const QString &message) -> QByteArray {
+            if (message.startsWith("cu"))
+                return (FakePanel::frame("CU" + message.mid(2, 3)) + "\r\n").toLatin1();
+            return {};
+        };
+        const auto person = [](const QString &file, const char *first, const char *last,
+                               const char *number) {
+            dao::Recordset rs = open(file).OpenRecordset(QStringLiteral("KW_users"));
+            rs.AddNew();
+            rs.SetField("first_name", first);
+            rs.SetField("last_name", last);
+            rs.SetField("user_number", number);
+            rs.SetField("user_code", "135790");
+            rs.SetField("area_access", "10000000");
+            rs.Update();
+        };
+        auto stop = qScopeGuard([&] { keyward.stop(); });
+        startLoggedIn(folder, panel, site, [&] { person(site, "Zed", "Zinc", "050"); });
+        if (QTest::currentTestFailed())
+            return;
+
+        // A New User, by clicks and keys: `adding` stays set after it is stored.
+        QVERIFY(click("Main/add_button"));
+        QVERIFY(until([&] { return enabled("Main/txtFirstName") && enabled("Main/cancel"); }));
+        QVERIFY(typeInto("Main/txtFirstName", "Eve"));
+        QVERIFY(typeInto("Main/txtLastName", "Elm"));
+        QVERIFY(pickUserNumber("006"));
+        QVERIFY(typeInto("Main/user_code", "246800"));
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return users(site).size() == 2; }));
+        QVERIFY(until([&] { return !windowNames().contains("Form3"); }));
+        QVERIFY(selectEntry("Zed Zinc (User 050)", "Zed"));
+        shoot("replaced-" + name + "-zed-selected");
+
+        // The restored copy: Yan Yew holds Zed's ID and number.
+        const QString copy = folder.file("restored.part");
+        QVERIFY(writeSiteFor(copy, panel));
+        person(copy, "Yan", "Yew", "050");
+        person(copy, "Uma", "Urn", "051");
+        const QList<QVariantMap> restored = users(copy);
+        if (logout) {
+            QVERIFY(menuItem("bar:Main", "File"));
+            QVERIFY(menuItem("file", "Logout"));
+            QVERIFY(until([&] { return shows("Form2/txtuser") && !shows("Main/add_button"); }));
+        }
+        QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(site).constData()),
+                 0);
+        panel.clearRecords();
+        if (logout) {
+            logIn();
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(until([&] { return rows("Main/lstdata").size() == 2; }));
+            shoot("replaced-logout-listed");
+            // Zed is gone from the panel: there is no one to delete.
+            QCOMPARE(textOf("Main/txtFirstName"), QString());
+            QVERIFY(!enabled("Main/delete"));
+            QVERIFY(!enabled("Main/cmdEdit"));
+        } else {
+            QVERIFY(click("Main/delete"));
+            // Either the question, or at once the word that the file was replaced.
+            QVERIFY(until([&] { return shows("message/mess") || shows("delete_users/yes"); }));
+            if (shows("delete_users/yes"))
+                QVERIFY(click("delete_users/yes"));
+            QVERIFY(until([&] { return shows("message/mess"); }));
+            shoot("replaced-no-logout-told");
+            QCOMPARE(control("message")["title"].toString(), QStringLiteral("Database Error..."));
+            QVERIFY2(textOf("message/mess")
+                         .contains("'Zed Zinc' (User 050) was read from the file that was "
+                                   "replaced: select the person again."),
+                     qPrintable(textOf("message/mess")));
+            QVERIFY(click("message/ok"));
+            QVERIFY(until([&] { return !shows("message/mess"); }));
+            QVERIFY(until([&] {
+                const QJsonArray listed = rows("Main/lstdata");
+                return listed.size() == 2 && listed[0]["text"].toString() == "Yan Yew (User 050)";
+            }));
+            QCOMPARE(textOf("Main/txtFirstName"), QString());
+            QVERIFY(!enabled("Main/delete"));
+            shoot("replaced-no-logout-after");
+        }
+        QTest::qWait(500);
+        QCOMPARE(panel.messages(), QStringList());
+        QCOMPARE(users(site), restored);
+        QVERIFY(!textOf("Main/Label3").contains("'050'"));
+    }
+
     // A save cut by a crash: at the next start its report shows over the main window, which
     // stays beneath it, and "OK" by a click closes it.
     void interruptedSaveShowsOverTheMainWindow()

@@ -47,6 +47,7 @@ public:
     QString qdCommand() const override { return {}; }
     void setLastUserFrame(const QString &) override {}
     std::optional<cu::PanelCode> codeToSend() const override { return std::nullopt; }
+    bool siteFileReady() override { return true; }
     bool beginSave(const cu::PanelCode &) override { return false; }
     bool beginDelete(const QString &) override { return false; }
     bool saveWaiting() const override { return false; }

@@ -307,6 +307,7 @@ private slots:
         // Columns without value empty their boxes; a short area text clears the rest.
         QVERIFY(road.pick("007"));
         QCOMPARE(m.txtMiddleName->text(), QStringLiteral("Q"));
+        QCOMPARE(m.txtNotes->toPlainText(), QStringLiteral("keyholder"));
         QVERIFY(road.pick("008"));
         QCOMPARE(m.txtMiddleName->text(), QString());
         QCOMPARE(m.txtNotes->toPlainText(), QString());

@@ -5,6 +5,7 @@
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/user_numbers.h"
+#include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
 #include "keyward/panel/random_code_windows.h"
 #include "keyward/panel/user_code_windows.h"
@@ -350,6 +351,173 @@ private slots:
         }
     }
 
+    // A New User saved since the login leaves `adding` set; a person picked afterwards and the
+    // site file then replaced, with or without a Logout between: Edit and Delete act on none of
+    // the new file's rows, though one has the person's ID. The person must be picked again.
+    void aSavedNewUserKeepsNoPersonOfAReplacedFile_data()
+    {
+        QTest::addColumn<bool>("logout");
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << false << true;
+        QTest::newRow("edit") << false << false;
+        QTest::newRow("logout, delete") << true << true;
+        QTest::newRow("logout, edit") << true << false;
+    }
+    void aSavedNewUserKeepsNoPersonOfAReplacedFile()
+    {
+        QFETCH(bool, logout);
+        QFETCH(bool, deleting);
+        Sites s;
+        QVERIFY(s.logIn("Default.mdb"));
+        Main &m = *s.main();
+        QVERIFY(Sites::connectedTo(m, s.panelA));
+        MessageHand hand(*s.ctx);
+        s.saveNew("Eve", "Elm", "006", "246800");
+        QTRY_COMPARE(peopleOf(s.siteA).size(), 3);
+        QTRY_VERIFY(m.lstdata->isEnabled());
+        QVERIFY(m.adding);
+        QVERIFY(hand.shown.isEmpty());
+        QVERIFY(s.pick("003")); // Bob, ID 2; in the new file ID 2 is Jo
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Birch"));
+
+        const QStringList restored{"Gus Gray 008 5008", "Jo Jay 009 5009", "Kim Kelp 010 5010"};
+        if (logout)
+            s.logOut();
+        QVERIFY(s.replaceSiteA({"Gus Gray 008", "Jo Jay 009", "Kim Kelp 010"}));
+        if (logout) {
+            QVERIFY(s.logIn("Default.mdb"));
+            // Nothing of Bob stays to act on.
+            QVERIFY(!m.selectionId().isValid());
+            QCOMPARE(m.txtLastName->text(), QString());
+            QVERIFY(!m.cmdEdit->isEnabled() && !m.delete_->isEnabled());
+            QCOMPARE(s.entries(), (QStringList{"Gus Gray (User 008)", "Jo Jay (User 009)",
+                                               "Kim Kelp (User 010)"}));
+        }
+        s.panelA.clearRecords();
+        hand.shown.clear();
+        m.status_line->setText(QString()); // the saved New User's word
+        const auto answerYes = [&] {
+            QTimer::singleShot(0, [&] {
+                if (auto *d = m.findChild<QDialog *>("delete_users"); d && d->isVisible())
+                    d->findChild<QPushButton *>("yes")->click();
+            });
+        };
+        const auto act = [&] {
+            if (deleting) {
+                answerYes();
+                emit m.delete_->Click();
+            } else {
+                emit m.cmdEdit->Click();
+                m.txtPhone->setText(QStringLiteral("555"));
+                emit m.cmdsave->Click();
+            }
+        };
+        act();
+        if (!logout) {
+            QCOMPARE(hand.titles(), QStringList{"Database Error..."});
+            QVERIFY2(hand.text().contains("'Bob Birch' (User 003) was read from the file that was "
+                                          "replaced: select the person again."),
+                     qPrintable(hand.text()));
+            QVERIFY(!hand.text().contains("What you entered is kept"));
+            QVERIFY(!m.selectionId().isValid());
+            QVERIFY(!m.cmdEdit->isEnabled() && !m.delete_->isEnabled());
+        }
+        // Pressed once more (or, after the Logout, at all): still nobody.
+        act();
+        QTest::qWait(200);
+        QCOMPARE(codeMessages(s.panelA), QStringList());
+        QCOMPARE(peopleOf(s.siteA), restored);
+        QVERIFY(!m.status_line->text().contains("was changed"));
+        for (const auto &shown : hand.shown)
+            QVERIFY2(!shown.text.contains("Gus") && !shown.text.contains("Jo Jay"),
+                     qPrintable(shown.text));
+    }
+
+    // The file replaced while the delete question is open: it is checked at "Yes", and the
+    // delete frame never goes.
+    void aFileReplacedWhileTheDeleteQuestionIsOpenGetsNoFrame()
+    {
+        Sites s;
+        QVERIFY(s.logIn("Default.mdb"));
+        Main &m = *s.main();
+        QVERIFY(Sites::connectedTo(m, s.panelA));
+        QVERIFY(s.pick("003"));
+        MessageHand hand(*s.ctx);
+        bool replaced = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = m.findChild<QDialog *>("delete_users");
+            QVERIFY(d && d->isVisible());
+            replaced = s.replaceSiteA({"Ann Ash 002", "Jo Jay 009"});
+            d->findChild<QPushButton *>("yes")->click();
+        });
+        emit m.delete_->Click();
+        QVERIFY(replaced);
+        QCOMPARE(hand.titles(), QStringList{"Database Error..."});
+        QVERIFY2(hand.text().contains("'Bob Birch' (User 003) was read from the file that was "
+                                      "replaced: select the person again."),
+                 qPrintable(hand.text()));
+        QTest::qWait(200);
+        QCOMPARE(codeMessages(s.panelA), QStringList());
+        QCOMPARE(peopleOf(s.siteA), (QStringList{"Ann Ash 002 5002", "Jo Jay 009 5009"}));
+        QVERIFY(!m.findChild<QDialog *>("delete_users"));
+        QCOMPARE(s.entries(), (QStringList{"Ann Ash (User 002)", "Jo Jay (User 009)"}));
+    }
+
+    // A New User form open, the file replaced, and Settings > OK, which opens the window's
+    // database on the new file while the listed people are still the old file's: the save
+    // still sees the replacement, and nothing goes into the file that went.
+    void aReplacementIsSeenAfterSettingsReopenedTheDatabase()
+    {
+        Sites s;
+        QVERIFY(s.logIn("Default.mdb"));
+        Main &m = *s.main();
+        QVERIFY(Sites::connectedTo(m, s.panelA));
+        emit m.add_button->Click();
+        m.txtFirstName->setText(QStringLiteral("Eve"));
+        m.txtLastName->setText(QStringLiteral("Elm"));
+        m.user_numbers->setCurrentIndex(m.user_numbers->findText(QStringLiteral("006")));
+        m.user_code->setText(QStringLiteral("246800"));
+        QVERIFY(s.replaceSiteA({"Jo Jay 009"}));
+        QTimer::singleShot(0, [&] {
+            auto *w = m.findChild<QDialog *>("settings");
+            QVERIFY(w && w->isVisible());
+            w->findChild<QPushButton *>("ok_button")->click();
+        });
+        m.settings1_Click();
+        QVERIFY(Sites::connectedTo(m, s.panelA));
+        s.panelA.clearRecords();
+        MessageHand hand(*s.ctx);
+        emit m.cmdsave->Click();
+        QCOMPARE(hand.titles(), QStringList{"Database Error..."});
+        QVERIFY(hand.text().contains("was replaced by another program"));
+        QVERIFY(hand.text().contains("What you entered is kept"));
+        QTest::qWait(200);
+        QCOMPARE(codeMessages(s.panelA), QStringList());
+        QCOMPARE(s.entries(), QStringList{"Jo Jay (User 009)"});
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Elm"));
+        hand.shown.clear();
+        emit m.cmdsave->Click();
+        QTRY_COMPARE(peopleOf(s.siteA), (QStringList{"Jo Jay 009 5009", "Eve Elm 006 246800"}));
+        QVERIFY2(hand.shown.isEmpty(), qPrintable(hand.texts().join('\n')));
+    }
+
+    // A login into another file starts its list as the load does: the search prompt and "Show
+    // All" ticked, whatever the first file's list was searched for.
+    void aLoginIntoAnotherFileStartsItsListAfresh()
+    {
+        Sites s;
+        QVERIFY(s.logIn("Default.mdb"));
+        Main &m = *s.main();
+        m.txtSearch->setText(QStringLiteral("Bir"));
+        QVERIFY(!m.Check1->isChecked());
+        QCOMPARE(s.entries(), QStringList{"Bob Birch (User 003)"});
+        s.logOut();
+        QVERIFY(s.logIn("Second.mdb"));
+        QCOMPARE(m.txtSearch->text(), people::SearchPrompt);
+        QVERIFY(m.Check1->isChecked());
+        QCOMPARE(s.entries(), (QStringList{"Cy Cedar (User 004)", "Dee Dogwood (User 005)"}));
+    }
+
     // A login into the same file after another was moved over it lists the file that is there.
     void aLoginAfterTheFileWasReplacedListsIt()
     {
@@ -403,6 +571,22 @@ private slots:
         QCOMPARE(peopleOf(s.siteA), (QStringList{"Ann Ash 002 102030", "Bob Birch 003 405060"}));
         QVERIFY(!m.status_line->text().contains("was changed"));
         QCOMPARE(s.entries(), QStringList());
+
+        // A readable file moved in its place: the next Save lists it and stores there, with
+        // nothing to tell, as nothing was read from another file.
+        const QString copy = s.folder.file(QStringLiteral("readable.part"));
+        QVERIFY(writeTemplateDatabase(copy));
+        setConnection(copy, QStringLiteral("127.0.0.1"), s.panelB.portText());
+        setMasterCode(copy, QStringLiteral("222222"));
+        QCOMPARE(
+            ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(broken).constData()),
+            0);
+        hand.shown.clear();
+        QVERIFY(m.cmdsave->isEnabled());
+        emit m.cmdsave->Click();
+        QTRY_COMPARE(peopleOf(broken), QStringList{"Eve Elm 006 246800"});
+        QVERIFY2(hand.shown.isEmpty(), qPrintable(hand.texts().join('\n')));
+        QVERIFY(!codeMessages(s.panelB).isEmpty());
     }
 
     // A login into another file ends what the first panel left: its programming-mode banner,

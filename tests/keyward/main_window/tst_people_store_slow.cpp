@@ -43,6 +43,26 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// Another program takes the site file's write lock as the first frame reaches the panel: after
+// the save has found the file writable, before it stores.
+class LockAtFirstFrame
+{
+public:
+    LockAtFirstFrame(FakePanel &panel, const QString &site)
+    {
+        m_taking = QObject::connect(&panel, &FakePanel::lineReceived, &panel, [this, site] {
+            if (!m_lock)
+                m_lock = std::make_unique<SiteLock>(site);
+        });
+    }
+    ~LockAtFirstFrame() { QObject::disconnect(m_taking); }
+    bool ok() const { return m_lock && m_lock->ok; }
+
+private:
+    std::unique_ptr<SiteLock> m_lock;
+    QMetaObject::Connection m_taking;
+};
+
 QString logText(const Road &road)
 {
     QFile log(road.folder.file(QStringLiteral("log.txt")));
@@ -66,9 +86,9 @@ private slots:
         emit m.add_button->Click();
         road.fill("Ann", "Smith", "012", "123456", {1});
         {
-            SiteLock lock(road.site);
-            QVERIFY(lock.ok);
+            LockAtFirstFrame lock(road.panel, road.site);
             road.save();
+            QVERIFY(lock.ok());
         }
         QCOMPARE(hand.titles(), QStringList{"Save Error..."});
         QCOMPARE(hand.shown[0].text,
@@ -114,9 +134,9 @@ private slots:
         m.user_numbers->setCurrentIndex(m.user_numbers->findText("021"));
         m.txtLastName->setText("Jonas");
         {
-            SiteLock lock(road.site);
-            QVERIFY(lock.ok);
+            LockAtFirstFrame lock(road.panel, road.site);
             road.save();
+            QVERIFY(lock.ok());
         }
         QCOMPARE(hand.titles(), QStringList{"Save Error..."});
         QVERIFY(hand.shown[0].text.startsWith("User Number '021' was sent to the Tavlin"));
@@ -150,10 +170,10 @@ private slots:
             });
         };
         {
-            SiteLock lock(road.site);
-            QVERIFY(lock.ok);
+            LockAtFirstFrame lock(road.panel, road.site);
             answerYes();
             emit m.delete_->Click();
+            QVERIFY(lock.ok());
         }
         QCOMPARE(hand.titles(), QStringList{"Delete Error..."});
         QCOMPARE(hand.shown[0].text,
@@ -239,6 +259,95 @@ private slots:
         emit m.delete_->Click();
         QCOMPARE(hand.shown.size(), 2);
         QVERIFY(users(road.site).isEmpty());
+    }
+
+    // Locked by another program before the first frame, whether it holds the file to itself
+    // or only its write lock: a new person, an edit and a delete send nothing, say so and keep
+    // the form and the person; once the file is free the same click goes through.
+    void lockedBeforeTheFirstFrameSendsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("begin");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("new person, exclusive") << QByteArray("BEGIN EXCLUSIVE") << "new";
+        QTest::newRow("new person, write lock") << QByteArray("BEGIN IMMEDIATE") << "new";
+        QTest::newRow("edit, write lock") << QByteArray("BEGIN IMMEDIATE") << "edit";
+        QTest::newRow("delete, write lock") << QByteArray("BEGIN IMMEDIATE") << "delete";
+    }
+    void lockedBeforeTheFirstFrameSendsNothing()
+    {
+        QFETCH(QByteArray, begin);
+        QFETCH(QString, what);
+        Road road;
+        addUser(road.site, "Dee", "Lane", "012", "445566");
+        QVERIFY(road.load());
+        MessageHand hand(road.ctx);
+        Main &m = *road.main;
+        const bool deleting = what == "delete";
+        if (what == "new") {
+            emit m.add_button->Click();
+            road.fill("Ann", "Smith", "013", "123456", {1});
+        } else {
+            QVERIFY(road.pick("012"));
+            if (!deleting) {
+                emit m.cmdEdit->Click();
+                m.txtLastName->setText("Lake");
+            }
+        }
+        const QString who = what == "new"    ? QStringLiteral("'Ann Smith' (User 013)")
+                            : what == "edit" ? QStringLiteral("'Dee Lake' (User 012)")
+                                             : QStringLiteral("'Dee Lane' (User 012)");
+        const auto act = [&] {
+            if (deleting) {
+                QTimer::singleShot(0, [&] {
+                    m.findChild<QDialog *>("delete_users")
+                        ->findChild<QPushButton *>("yes")
+                        ->click();
+                });
+                emit m.delete_->Click();
+            } else {
+                road.save();
+            }
+        };
+        const QList<QVariantMap> before = users(road.site);
+        {
+            SiteLock lock(road.site, begin.constData());
+            QVERIFY(lock.ok);
+            act();
+        }
+        QCOMPARE(hand.titles(), QStringList{deleting ? "Delete Error..." : "Save Error..."});
+        QCOMPARE(hand.shown[0].text,
+                 QStringLiteral("The site file is in use by another program, so ") + who +
+                     (deleting ? QStringLiteral(" could not be deleted from it.")
+                               : QStringLiteral(" could not be stored in it.")) +
+                     QStringLiteral("\r\n\r\nNothing was sent to the Tavlin and the site file "
+                                    "was not changed. ") +
+                     (deleting ? QStringLiteral("Click 'Delete User' again once the other "
+                                                "program has finished.")
+                               : QStringLiteral("What you entered is kept: click 'Save' again "
+                                                "once the other program has finished.")));
+        QVERIFY(logText(road).contains("could not be written to the site file: nothing was sent"));
+        QTest::qWait(200);
+        QVERIFY(road.panel.lines().isEmpty());
+        QCOMPARE(users(road.site), before);
+        QVERIFY(!QFile::exists(road.folder.file("save_in_progress.txt")));
+        if (deleting) {
+            QCOMPARE(m.txtLastName->text(), QStringLiteral("Lane"));
+            QVERIFY(m.delete_->isEnabled());
+        } else {
+            QVERIFY(m.cmdsave->isEnabled() && m.txtLastName->isEnabled());
+            QCOMPARE(m.txtLastName->text(), what == "new" ? "Smith" : "Lake");
+        }
+
+        // Free again: the same click goes through.
+        act();
+        QCOMPARE(hand.shown.size(), 1);
+        QVERIFY(road.panel.waitForLines(1));
+        if (what == "new")
+            QTRY_COMPARE(users(road.site).size(), 2);
+        else if (what == "edit")
+            QTRY_COMPARE(users(road.site).value(0)["last_name"].toString(), "Lake");
+        else
+            QTRY_VERIFY(users(road.site).isEmpty());
     }
 
     // A panel that takes seconds to answer: the save waits for the answer to its code.

@@ -47,6 +47,11 @@ public:
         ++codeBuilt;
         return cu::panelCode(code, reply);
     }
+    bool siteFileReady() override
+    {
+        ++fileChecks;
+        return fileReady;
+    }
     bool beginSave(const cu::PanelCode &fixed) override
     {
         begun << fixed.field;
@@ -69,7 +74,9 @@ public:
     bool selectedRowGone() override { return gone; }
     QString userNumbersText() const override { return number; }
 
-    bool answers = true; // the panel takes the frame that carries the code
+    bool answers = true;   // the panel takes the frame that carries the code
+    bool fileReady = true; // the site file is the one listed
+    int fileChecks = 0;
     bool deleting = false;
     QStringList begunDeletes;
     bool waiting = false;
@@ -269,6 +276,30 @@ private slots:
         QTimer::singleShot(0, again.yes, &QPushButton::click);
         QCOMPARE(again.exec(), int(QDialog::Accepted));
         QVERIFY(gone.sent.isEmpty() && gone.deleted.isEmpty() && gone.begunDeletes.isEmpty());
+
+        // The site file replaced while the question was open: checked at "Yes", no frame.
+        FakeHost replaced(ctx);
+        replaced.fileReady = false;
+        delete_users third(replaced);
+        QTimer::singleShot(0, third.yes, &QPushButton::click);
+        QCOMPARE(third.exec(), int(QDialog::Rejected));
+        QCOMPARE(replaced.fileChecks, 1);
+        QVERIFY(replaced.sent.isEmpty() && replaced.begunDeletes.isEmpty());
+    }
+
+    // Form3 checks the site file again just before its first frame; a replaced one gets none.
+    void saveChecksTheFileBeforeTheFirstFrame()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.fileReady = false;
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("012"));
+        f.exec();
+        QCOMPARE(host.fileChecks, 1);
+        QVERIFY(host.sent.isEmpty() && host.begun.isEmpty() && host.stored.isEmpty());
+        QVERIFY(host.unanswered.isEmpty());
     }
 
     // A stored number the panel has no slot for: no frame, nothing deleted, and a word why.

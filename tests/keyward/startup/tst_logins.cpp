@@ -372,6 +372,48 @@ private slots:
         QVERIFY(!logText().contains("s3cr3t"));
     }
 
+    // A write that failed, and a login then selected while the site file cannot be read:
+    // Save and Delete say the store could not be done and why, never that no login was
+    // selected, and the boxes stay; once the file can be read, a click on the entry reads the
+    // login and Save stores.
+    void aSelectionTheFileCannotReadIsToldAsAFailedStore()
+    {
+        auto w = open();
+        add(*w, "anna", "p", "Supervisor");
+        add(*w, "bob", "p", "User");
+        const QStringList before = logins();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        select(*w, 1);
+        QVERIFY(testsite::blockWrites(m_site));
+        auto seen = clickExpectingMessage(w->ok_button);
+        QTRY_VERIFY(seen->text().startsWith("The login 'anna' could not be saved: "));
+
+        select(*w, 2);
+        w->type_box->setCurrentText("Administrator");
+        seen = clickExpectingMessage(w->ok_button);
+        QTRY_COMPARE(seen->title(), "Error...");
+        QVERIFY2(seen->text().startsWith("The login 'bob' could not be saved: the site file "
+                                         "could not be read ("),
+                 qPrintable(seen->text()));
+        QVERIFY(seen->text().endsWith("Please check the site file, then select the login "
+                                      "again."));
+        QCOMPARE(w->type_box->currentText(), "Administrator");
+        QCOMPARE(w->lstdata->selectedItems().value(0), w->lstdata->item(2));
+        seen = clickExpectingMessage(w->delete_);
+        QTRY_VERIFY2(seen->text().startsWith("The login 'bob' could not be deleted: the site "
+                                             "file could not be read ("),
+                     qPrintable(seen->text()));
+        QVERIFY(testsite::unblockWrites(m_site));
+        QCOMPARE(logins(), before);
+
+        const QRect r = w->lstdata->visualItemRect(w->lstdata->item(2));
+        QTest::mouseClick(w->lstdata->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(w->txtuser->text(), "bob");
+        w->type_box->setCurrentText("Supervisor");
+        w->ok_button->click();
+        QCOMPARE(logins(), (QStringList{"quilt|", "anna|Supervisor", "bob|Supervisor"}));
+    }
+
     // The password box never shows its text, whatever state the window is in.
     void passwordBoxIsMasked()
     {

@@ -280,6 +280,17 @@ private slots:
                                  "Nothing was sent to the Tavlin and the site file was not "
                                  "changed. What you entered is kept: click 'Save' again once the "
                                  "other program has finished.");
+        // A site file that would not take the store, found before the first frame.
+        row("Save Error...", "The site file cannot be written (" + FileGone + "), so " + Who +
+                                 " could not be stored in it." + TwoLines +
+                                 "Nothing was sent to the Tavlin and the site file was not "
+                                 "changed. What you entered is kept: click 'Save' again once the "
+                                 "site file can be written.");
+        row("Delete Error...", "The site file cannot be written (" + FileGone + "), so " + Who +
+                                   " could not be deleted from it." + TwoLines +
+                                   "Nothing was sent to the Tavlin and the site file was not "
+                                   "changed. Click 'Delete User' again once the site file can be "
+                                   "written.");
         row("Interrupted Delete...", "The delete of " + Who + " in the site file '" + SiteName +
                                          ".mdb' was interrupted before it ended." + TwoLines +
                                          "The Tavlin may no longer hold the code of this person, "
@@ -355,6 +366,11 @@ private slots:
                             "not be written (" +
                             FileGone + ")." + TwoLines +
                             "Please check the database file and try again.");
+        row("Error...", "The login '" + Login +
+                            "' could not be deleted: the site file could not "
+                            "be read (" +
+                            FileGone + ")." + TwoLines +
+                            "Please check the site file, then select the login again.");
         row("Error...", "The username is already taken." + TwoLines +
                             "You can only have 1 user with the same username");
         row("Error...", "This user account cannot be deleted as it's the main user account for "

@@ -1,5 +1,6 @@
 #include "platform/dao/dao.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -557,6 +558,51 @@ private slots:
         QCOMPARE(countRows(again, "KW_users"), 6);
         QVERIFY(QFile::remove(m_site));
         QVERIFY(again.fileReplaced());
+    }
+
+    // Two handles work on the same file when one opened what the other did, whatever path
+    // named it; a file moved in its place is another file, though its path is the same.
+    void sameFileIsTheFileOpened()
+    {
+        dao::Database db = open();
+        QVERIFY(db.sameFile(open()));
+        QVERIFY(db.sameFile(dao::Workspace::first().OpenDatabase(
+            m_dir.filePath(QStringLiteral("./")) + QFileInfo(m_site).fileName(), kPassword)));
+        QVERIFY(!db.sameFile(dao::Database()) && !dao::Database().sameFile(db));
+        const QString other = m_dir.filePath("other.mdb");
+        QFile::remove(other);
+        makeSite(other, kPassword);
+        QVERIFY(!db.sameFile(dao::Workspace::first().OpenDatabase(other, kPassword)));
+        QVERIFY(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(m_site).constData()) == 0);
+        QVERIFY(!db.sameFile(open()));
+        QVERIFY(open().sameFile(open()));
+    }
+
+    // A writable file passes the check and is left as it was; one whose journal cannot be made
+    // fails it as a store would, and the check leaves no transaction open.
+    void checkWritableChangesNothing()
+    {
+        dao::Database db = open();
+        const QByteArray before = [&] {
+            QFile f(m_site);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        db.CheckWritable();
+        QFile f(m_site);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFile::exists(m_site + QStringLiteral("-journal")));
+
+        QVERIFY(QDir().mkdir(m_site + QStringLiteral("-journal")));
+        QCOMPARE(errorOf([&] { db.CheckWritable(); }), int(dao::EngineError));
+        QVERIFY(QDir().rmdir(m_site + QStringLiteral("-journal")));
+        db.CheckWritable();
+        // Nothing was left begun: another program takes the write lock at once.
+        OtherProgram other(m_site);
+        QCOMPARE(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
+        QCOMPARE(other.exec("ROLLBACK"), SQLITE_OK);
+        QCOMPARE(errorOf([&] { dao::Database().CheckWritable(); }), int(dao::ObjectNotSet));
     }
 
     // A new password: the file opens with it only, at once and after the program's next start;
