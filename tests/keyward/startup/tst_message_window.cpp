@@ -37,7 +37,7 @@ const QString FileGone = QStringLiteral("Could not find file '/home/installer/Ke
 // Names of 50 characters without a blank: the line breaks inside them.
 const QString BlanklessSite = QStringLiteral("NorthernWarehouseGroupMainBuildingSite2026-Annex-B");
 const QString WidestSite = QString(50, QLatin1Char('W'));
-const QString BlanklessLogin = QStringLiteral("warehouse_administrator_for_the_northern_buildings");
+const QString BlanklessLogin = QStringLiteral("WAREHOUSE_ADMINISTRATOR_FOR_THE_NORTHERN_BUILDINGS");
 const QString TwoLines = CRLF + CRLF;
 const QString KeptForRetry =
     QStringLiteral("The site file was not changed. What you entered is kept: correct it if "
