@@ -226,8 +226,8 @@ void writeRunMark(const Main &m, const QString &who, bool deleting)
     const QString path = saveMarkPath(m);
     if (const auto failed = save_mark::write(path, {who, m.database_path, deleting}))
         WriteLog(m.ctx.programFolder(),
-                 QStringLiteral("The %1 of %2 could not be marked in %3 (%4): should Keyward end "
-                                "before it ends, the next start cannot tell of it")
+                 QStringLiteral("The %1 of %2 could not be marked in %3 (%4): if Keyward is cut "
+                                "off before it ends, the next start cannot tell of it")
                      .arg(deleting ? QStringLiteral("delete") : QStringLiteral("save"), who, path,
                           *failed));
 }
