@@ -1,5 +1,7 @@
 #include "messaging/m_app_messager.h"
 
+#include "platform/file_watch/own_file.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -152,16 +154,15 @@ void WriteLogFile(const QString &text)
 {
     try {
         const QDateTime now = QDateTime::currentDateTime();
-        QFile file(LogFilePath(now.date()));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
         // The general date format: the short date and the time with its seconds.
         const QLocale locale = QLocale::system();
         QString timeFormat = locale.timeFormat(QLocale::LongFormat);
         timeFormat.remove(QLatin1Char('t')).replace(QStringLiteral("  "), QStringLiteral(" "));
         const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
                               locale.toString(now.time(), timeFormat.trimmed());
-        file.write(
+        // The user's alone: it holds the texts sent, codes among them.
+        own_file::append(
+            LogFilePath(now.date()),
             (QLatin1Char('[') + stamp + QStringLiteral("]  ") + text + QStringLiteral("\r\n"))
                 .toLocal8Bit());
     } catch (...) {

@@ -4,6 +4,7 @@
 #include "keyward/controls/theme_icon.h"
 #include "keyward/controls/twips.h"
 #include "keyward/controls/uc_progress_bar.h"
+#include "platform/file_watch/own_file.h"
 #include "update/byte_texts.h"
 #include "update/dl.h"
 #include "update/signature.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 
@@ -329,19 +329,16 @@ void Form1::Timer1_Timer()
 
 QString Form1::recordedVersion() const
 {
-    QFile f(path(kInstalledRecord));
-    if (!f.open(QIODevice::ReadOnly))
+    // Only a plain file is a record: a pipe at its name would hold the start.
+    const auto bytes = own_file::readPlain(path(kInstalledRecord), 1024);
+    if (!bytes)
         return {};
-    return QString::fromUtf8(f.read(1024)).section('\n', 0, 0).trimmed();
+    return QString::fromUtf8(*bytes).section('\n', 0, 0).trimmed();
 }
 
 void Form1::recordInstalledVersion()
 {
-    QSaveFile f(path(kInstalledRecord));
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(Label11->text().toUtf8() + '\n');
-        f.commit();
-    }
+    own_file::writePlain(path(kInstalledRecord), Label11->text().toUtf8() + '\n');
 }
 
 void Form1::DL1_Completed()

@@ -4,20 +4,22 @@
 
 namespace {
 
-// What the updater reads; nothing else of the file is kept.
-const char *const kWanted[][2] = {{"version", "version"},
-                                  {"version", "build"},
-                                  {"msg", "latest_installed"},
-                                  {"file_location", "file1"},
-                                  {"file_location", "signature"}};
-
-bool wanted(QStringView node, QStringView child)
+// What the updater reads, and how much of each: nothing else of the file is kept. A version,
+// build, address or signature longer than its bound is no offer: the file counts as unreadable,
+// as one over the size limit does. A message is only shown as far as its label holds (at most
+// 2000 characters), so a longer one is cut.
+struct Wanted
 {
-    for (const auto &w : kWanted)
-        if (node == QLatin1String(w[0]) && child == QLatin1String(w[1]))
-            return true;
-    return false;
-}
+    const char *node;
+    const char *child;
+    qsizetype most;
+    bool cutIsFine;
+};
+constexpr Wanted kWanted[] = {{"version", "version", 32, false},
+                              {"version", "build", 32, false},
+                              {"msg", "latest_installed", 2001, true},
+                              {"file_location", "file1", 8192, false},
+                              {"file_location", "signature", 1024, false}};
 
 } // namespace
 
@@ -28,6 +30,15 @@ SettingsXml SettingsXml::read(const QString &file, qint64 maxBytes)
     if (!f.open(QIODevice::ReadOnly) || (maxBytes > 0 && f.size() > maxBytes))
         return s;
     // Streamed from the file, not read into memory first: the file may be large.
-    s.m_values = XmlValues::read(f, wanted);
+    const XmlValues values = XmlValues::readBounded(f, [](QStringView node, QStringView child) {
+        for (const Wanted &w : kWanted)
+            if (node == QLatin1String(w.node) && child == QLatin1String(w.child))
+                return w.most;
+        return qsizetype(0);
+    });
+    for (const Wanted &w : kWanted)
+        if (!w.cutIsFine && values.over(QLatin1String(w.node), QLatin1String(w.child)))
+            return s;
+    s.m_values = values;
     return s;
 }

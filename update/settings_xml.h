@@ -8,8 +8,8 @@
 class SettingsXml
 {
 public:
-    // Reads the file once; a file larger than `maxBytes`, missing or not well-formed gives no
-    // values at all.
+    // Reads the file once; a file larger than `maxBytes`, missing, not well-formed or holding a
+    // version, build, address or signature too long to be one gives no values at all.
     static SettingsXml read(const QString &file, qint64 maxBytes);
 
     QString value(const QString &node, const QString &child) const

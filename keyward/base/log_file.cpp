@@ -1,7 +1,8 @@
 #include "keyward/base/log_file.h"
 
+#include "platform/file_watch/own_file.h"
+
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <QTimer>
 
@@ -29,10 +30,10 @@ QString logLine(const QDateTime &when, const QString &text)
 
 void WriteLog(const QString &programFolder, const QString &text)
 {
-    QFile f(QDir(programFolder).filePath(QStringLiteral("log.txt")));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    f.write((logLine(QDateTime::currentDateTime(), text) + QStringLiteral("\r\n")).toUtf8());
+    // Made for the user alone: it names people and sites.
+    own_file::append(
+        QDir(programFolder).filePath(QStringLiteral("log.txt")),
+        (logLine(QDateTime::currentDateTime(), text) + QStringLiteral("\r\n")).toUtf8());
 }
 
 LogRate::LogRate(int linesPerWindow, qint64 windowMs)

@@ -4,6 +4,7 @@
 #include "keyward/controls/pelk_button.h"
 #include "keyward/main_window/main_window.h"
 #include "keyward/main_window/record_panel.h"
+#include "keyward/main_window/save_mark.h"
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
 #include "keyward/panel/panel_connection.h"
@@ -20,13 +21,11 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <functional>
@@ -115,17 +114,10 @@ void lastNameMissing(Main &m)
     box.exec();
 }
 
-// The mark of a save under way, in the program folder: written before its first frame and
-// removed when it has ended, so a save cut by a crash is known at the next start.
-const QString SaveMarkName = QStringLiteral("save_in_progress.txt");
-
 QString saveMarkPath(const Main &m)
 {
-    return QDir(m.ctx.programFolder()).filePath(SaveMarkName);
+    return save_mark::pathIn(m.ctx.programFolder());
 }
-
-// Its fourth line names a delete; a mark without it is a save's.
-const QString DeleteMarkLine = QStringLiteral("delete");
 
 // Answers owed longer than this are no longer awaited: a panel that lost a frame must not have
 // the answers of every later command credited to the one before.
@@ -228,18 +220,17 @@ std::optional<cu::PanelCode> Main::codeToSend() const
 
 namespace {
 
-// Durable before the first frame: a crash from here on is reported at the next start.
-void writeRunMark(const QString &path, const QString &who, const QString &site, bool deleting)
+// Durable before the first frame: a crash from here on is reported at the next start. A mark
+// that cannot be written is said in the log, as nothing else will tell of such a crash.
+void writeRunMark(const Main &m, const QString &who, bool deleting)
 {
-    QSaveFile mark(path);
-    if (!mark.open(QIODevice::WriteOnly))
-        return;
-    QString text = who + QStringLiteral("\n") + site + QStringLiteral("\n") +
-                   QDateTime::currentDateTime().toString(Qt::ISODate) + QStringLiteral("\n");
-    if (deleting)
-        text += DeleteMarkLine + QStringLiteral("\n");
-    mark.write(text.toUtf8());
-    mark.commit();
+    const QString path = saveMarkPath(m);
+    if (const auto failed = save_mark::write(path, {who, m.database_path, deleting}))
+        WriteLog(m.ctx.programFolder(),
+                 QStringLiteral("The %1 of %2 could not be marked in %3 (%4): if Keyward is cut "
+                                "off before it ends, the next start cannot tell of it")
+                     .arg(deleting ? QStringLiteral("delete") : QStringLiteral("save"), who, path,
+                          *failed));
 }
 
 } // namespace
@@ -264,7 +255,7 @@ bool Main::beginSave(const cu::PanelCode &code)
                                         ? run->number
                                         : run->oldNumber + QStringLiteral(" to ") + run->number);
     saveRun = run;
-    writeRunMark(saveMarkPath(*this), run->who, database_path, false);
+    writeRunMark(*this, run->who, false);
 
     // A person who moves leaves the old number first: should the panel refuse the new one,
     // no number is left holding the person's code unknown to the site file.
@@ -285,7 +276,7 @@ bool Main::beginDelete(const QString &userNumber)
     unansweredNotStored = false;
     saveRun = run;
     pending_user_number = userNumber;
-    writeRunMark(saveMarkPath(*this), run->who, database_path, true);
+    writeRunMark(*this, run->who, true);
     return true;
 }
 
@@ -298,7 +289,7 @@ void Main::endSave()
 {
     if (saveRun)
         saveRun->ended = true;
-    QFile::remove(saveMarkPath(*this));
+    save_mark::remove(saveMarkPath(*this));
 }
 
 namespace {
@@ -441,19 +432,12 @@ bool Main::siteFileWritable(bool deleting)
 
 void Main::reportInterruptedSave()
 {
-    QFile mark(saveMarkPath(*this));
-    if (!mark.exists())
+    const auto mark = save_mark::takeLeft(saveMarkPath(*this));
+    if (!mark)
         return;
-    QString who, site;
-    bool deleting = false;
-    if (mark.open(QIODevice::ReadOnly)) {
-        const QStringList lines = QString::fromUtf8(mark.read(4096)).split(QLatin1Char('\n'));
-        who = lines.value(0).left(200);
-        site = lines.value(1).left(400);
-        deleting = lines.value(3) == DeleteMarkLine;
-        mark.close();
-    }
-    QFile::remove(mark.fileName());
+    const QString &who = mark->who;
+    const QString &site = mark->site;
+    const bool deleting = mark->deleting;
     const QString file = QFileInfo(site).fileName();
     const QString what = deleting ? QStringLiteral("delete") : QStringLiteral("save");
     WriteLog(ctx.programFolder(),

@@ -52,7 +52,15 @@ std::optional<Refusal> saveCheck(const SaveInput &in)
                            CRLF +
                            QStringLiteral("You must enter a user code made of digits before you "
                                           "can save.")};
-    if (!cu::panelCode(normaliseCodeAtSave(in.userCode, in.proxReply), in.proxReply))
+    const QString atSave = normaliseCodeAtSave(in.userCode, in.proxReply);
+    if (cu::codeFieldOf(atSave, in.proxReply) == cu::ClearedCodeField)
+        return Refusal{QStringLiteral("User Code Error..."),
+                       QStringLiteral("The User code would clear this user in the Tavlin: the "
+                                      "Tavlin takes a code of only zeros as no code.") +
+                           CRLF + CRLF +
+                           QStringLiteral("Please enter another code. If you are wishing to "
+                                          "delete a user code then click the 'Delete' Button.")};
+    if (!cu::panelCode(atSave, in.proxReply))
         return Refusal{QStringLiteral("User Code Error..."),
                        QStringLiteral("The User code has more than six digits.") + CRLF + CRLF +
                            QStringLiteral("Only the prox-card plug-in can send such a code to the "

@@ -60,17 +60,24 @@ bool usableProxAnswer(const QString &answer)
     return isCodeField(answer) || answer == prox::FivePinAnswer;
 }
 
-std::optional<PanelCode> panelCode(const QString &userCode, const QString &proxReply)
+QString codeFieldOf(const QString &userCode, const QString &proxReply)
 {
     if (!digitsOnly(userCode))
-        return std::nullopt;
+        return QString();
     const QString six = rewriteWithAtLeastDigits(userCode, 6);
     if (six.size() == 6)
-        return PanelCode{six, EncodeCodeDigits(six)};
+        return EncodeCodeDigits(six);
     // More than six digits: only the plug-in knows the field.
-    if (isCodeField(proxReply))
-        return PanelCode{userCode, proxReply};
-    return std::nullopt;
+    return isCodeField(proxReply) ? proxReply : QString();
+}
+
+std::optional<PanelCode> panelCode(const QString &userCode, const QString &proxReply)
+{
+    const QString field = codeFieldOf(userCode, proxReply);
+    if (field.isEmpty() || field == ClearedCodeField)
+        return std::nullopt;
+    const QString six = rewriteWithAtLeastDigits(userCode, 6);
+    return PanelCode{six.size() == 6 ? six : userCode, field};
 }
 
 } // namespace cu

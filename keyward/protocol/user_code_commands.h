@@ -32,10 +32,15 @@ bool isCodeField(const QString &text);
 // Whether a plug-in answer may be used at all: a code field, or the five-digit text.
 bool usableProxAnswer(const QString &answer);
 
+// The field a code of digits would travel as: up to six digits encoded here (with leading
+// zeros to six), a longer one as the plug-in's code field. Empty when there is none.
+QString codeFieldOf(const QString &userCode, const QString &proxReply);
+
 // The code as the row stores it and the field of the second set message that encodes exactly
 // that code. A code of up to six digits is stored with six (leading zeros) and encoded here; a
-// longer one goes as the plug-in's code field. None for a code that is not all digits, or a
-// longer one without such a field.
+// longer one goes as the plug-in's code field. None for a code that is not all digits, a longer
+// one without such a field, or one whose field is the cleared code's (the panel would hold no
+// code for the person).
 struct PanelCode
 {
     QString stored;

@@ -4,11 +4,61 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
+#include <limits>
+
 // Read as a stream to the end rather than built into a tree: the event texts file is read anew
 // for every event-log entry, and a tree of a few hundred elements costs about a millisecond; the
 // updater's settings file may be large. Reading to the end keeps the rule that a file that is not
 // well-formed gives nothing.
-XmlValues XmlValues::read(QXmlStreamReader &xml, const Wanted &wanted)
+namespace {
+
+// The text of the element whose start was just read, with the text of the elements inside it
+// (as readElementText with IncludeChildElements gives it), to its end. At most `bound`
+// characters are kept; `over` tells whether there were more.
+QString elementText(QXmlStreamReader &xml, qsizetype bound, bool &over)
+{
+    QString text;
+    over = false;
+    int inner = 0;
+    const auto add = [&](QStringView piece) {
+        const qsizetype room = bound - text.size();
+        if (piece.size() > room) {
+            over = true;
+            piece = piece.left(qMax<qsizetype>(0, room));
+        }
+        text += piece;
+    };
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            add(xml.text());
+            break;
+        case QXmlStreamReader::StartElement:
+            ++inner;
+            break;
+        case QXmlStreamReader::EndElement:
+            if (inner-- == 0)
+                return text;
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+XmlValues::Bounds XmlValues::unbounded(const Wanted &wanted)
+{
+    constexpr qsizetype all = std::numeric_limits<qsizetype>::max();
+    if (!wanted)
+        return [](QStringView, QStringView) { return all; };
+    return [wanted](QStringView n, QStringView c) { return wanted(n, c) ? all : qsizetype(0); };
+}
+
+XmlValues XmlValues::read(QXmlStreamReader &xml, const Bounds &bounds)
 {
     XmlValues out;
     QSet<QString> nodesSeen;
@@ -25,14 +75,17 @@ XmlValues XmlValues::read(QXmlStreamReader &xml, const Wanted &wanted)
                 nodesSeen.insert(node);
             } else if (depth == 3 && inNode) {
                 const QStringView child = xml.qualifiedName();
-                if (wanted && !wanted(node, child))
+                const qsizetype bound = bounds(node, child);
+                if (bound <= 0)
                     break;
                 QHash<QString, QString> &values = out.m_values[node];
                 const QString name = child.toString();
                 if (!values.contains(name)) {
-                    values.insert(name,
-                                  xml.readElementText(QXmlStreamReader::IncludeChildElements));
-                    --depth; // readElementText consumed the end of the element
+                    bool over = false;
+                    values.insert(name, elementText(xml, bound, over));
+                    if (over)
+                        out.m_over.insert(node + QLatin1Char('/') + name);
+                    --depth; // the end of the element was read with its text
                 }
             }
             break;
@@ -45,21 +98,34 @@ XmlValues XmlValues::read(QXmlStreamReader &xml, const Wanted &wanted)
             break;
         }
     }
-    if (xml.hasError())
+    if (xml.hasError()) {
         out.m_values.clear();
+        out.m_over.clear();
+    }
     return out;
 }
 
 XmlValues XmlValues::read(QIODevice &in, const Wanted &wanted)
 {
     QXmlStreamReader xml(&in);
-    return read(xml, wanted);
+    return read(xml, unbounded(wanted));
 }
 
 XmlValues XmlValues::read(const QByteArray &bytes, const Wanted &wanted)
 {
     QXmlStreamReader xml(bytes);
-    return read(xml, wanted);
+    return read(xml, unbounded(wanted));
+}
+
+XmlValues XmlValues::readBounded(QIODevice &in, const Bounds &bounds)
+{
+    QXmlStreamReader xml(&in);
+    return read(xml, bounds);
+}
+
+bool XmlValues::over(const QString &node, const QString &child) const
+{
+    return m_over.contains(node + QLatin1Char('/') + child);
 }
 
 QString XmlValues::value(const QString &node, const QString &child) const

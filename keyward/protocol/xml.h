@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -20,18 +21,26 @@ class XmlValues
 public:
     // Which values to keep; an empty filter keeps them all.
     using Wanted = std::function<bool(QStringView node, QStringView child)>;
+    // How many characters of each value to keep (0: not kept). A longer value is kept cut to
+    // its bound and counts as `over`; nothing beyond the bound is held while it is read.
+    using Bounds = std::function<qsizetype(QStringView node, QStringView child)>;
 
     // Reads the whole document (to the end, so a document broken after a value gives nothing).
     static XmlValues read(QIODevice &in, const Wanted &wanted = {});
     static XmlValues read(const QByteArray &bytes, const Wanted &wanted = {});
+    static XmlValues readBounded(QIODevice &in, const Bounds &bounds);
 
     // "" when the node or the child is missing.
     QString value(const QString &node, const QString &child) const;
+    // Whether the value was longer than its bound.
+    bool over(const QString &node, const QString &child) const;
 
 private:
-    static XmlValues read(QXmlStreamReader &xml, const Wanted &wanted);
+    static XmlValues read(QXmlStreamReader &xml, const Bounds &bounds);
+    static Bounds unbounded(const Wanted &wanted);
 
     QHash<QString, QHash<QString, QString>> m_values;
+    QSet<QString> m_over; // node + '/' + child
 };
 
 // The text of element <child> under element <node> under the document element of `file`,

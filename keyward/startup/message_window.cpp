@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 
 namespace {
 
@@ -121,7 +123,56 @@ QLabel *picture(QWidget *parent, const char *name, const QPixmap &pm, const QRec
     return label;
 }
 
+// Lays `text` out in lines of `width` pixels as a painter's word wrap does, but a word wider
+// than the line is broken where the line ends; the height all lines take.
+int layOutText(QTextLayout &layout, const QString &text, const QFont &font, int width)
+{
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (c == QLatin1Char('\r'))
+            c = QLatin1Char(' ');
+        else if (c == QLatin1Char('\n'))
+            c = QChar::LineSeparator;
+    }
+    layout.setText(shown);
+    layout.setFont(font);
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height = qCeil(height + leading);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return qCeil(height);
+}
+
 } // namespace
+
+int MessageText::heightForWidth(int width) const
+{
+    QTextLayout layout;
+    const QMargins m = contentsMargins();
+    return layOutText(layout, text(), font(), width - m.left() - m.right() - 2 * margin()) +
+           m.top() + m.bottom() + 2 * margin();
+}
+
+void MessageText::paintEvent(QPaintEvent *)
+{
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    QTextLayout layout;
+    layOutText(layout, text(), font(), area.width());
+    QPainter p(this);
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    p.setClipRect(area);
+    layout.draw(&p, area.topLeft());
+}
 
 // The background: a dark title band over a light panel.
 class MessageBackground : public QWidget
@@ -168,7 +219,7 @@ message::message()
     Label1->setStyleSheet(QStringLiteral("color: white;"));
     Label1->setGeometry(twipsRect(240, 150, 5895, 255));
 
-    mess = new QLabel(QStringLiteral("message"), this);
+    mess = new MessageText(QStringLiteral("message"), this);
     mess->setObjectName(QStringLiteral("mess"));
     QFont text(QStringLiteral("Arial"));
     text.setPointSizeF(8.25);
@@ -207,11 +258,7 @@ message::message()
 void message::fitText()
 {
     mess->ensurePolished();
-    const QFontMetrics fm(mess->font());
-    const QRect wrapped = fm.boundingRect(QRect(0, 0, DesignText.width(), 1 << 20),
-                                          Qt::TextWordWrap | int(mess->alignment()), mess->text());
-    const int need = qMax(wrapped.height(), mess->heightForWidth(DesignText.width()));
-    const int grow = qMax(0, need - DesignText.height());
+    const int grow = qMax(0, mess->heightForWidth(DesignText.width()) - DesignText.height());
     mess->setGeometry(DesignText.adjusted(0, 0, 0, grow));
     ok->setGeometry(DesignOk.translated(0, grow));
     setFixedSize(DesignSize.width(), DesignSize.height() + grow);

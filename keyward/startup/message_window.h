@@ -1,11 +1,27 @@
 #pragma once
 // message: the one shared window through which Keyward tells its user something.
 #include <QDialog>
+#include <QLabel>
 
-class QLabel;
 class QPushButton;
 class QTimer;
 class ProgramContext;
+
+// The text of `message`: wraps at blanks as a label does, and breaks inside a word only where
+// the word alone is wider than the column (a label would cut it off). A line end is CR LF or LF.
+class MessageText : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(bool breaksInsideWords READ breaksInsideWords CONSTANT)
+public:
+    using QLabel::QLabel;
+    bool breaksInsideWords() const { return true; }
+    // The height the whole text needs at `width`.
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
 
 class message : public QDialog
 {

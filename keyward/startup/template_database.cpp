@@ -2,6 +2,7 @@
 #include "keyward/site/site_file.h"
 
 #include "platform/dao/dao.h"
+#include "platform/file_watch/own_file.h"
 
 #include <QFile>
 
@@ -18,16 +19,8 @@ bool writeTemplateDatabase(const QString &path)
     const QByteArray bytes = templateDatabase();
     if (bytes.isEmpty())
         return false;
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    const bool ok = f.write(bytes) == bytes.size() && f.flush();
-    f.close();
-    if (!ok || f.error() != QFileDevice::NoError) {
-        f.remove();
-        return false;
-    }
-    return true;
+    // The site's codes are its user's alone, whatever the folder lets others see.
+    return own_file::createNew(path, bytes);
 }
 
 QString templateDatabasePassword()

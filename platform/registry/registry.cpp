@@ -1,6 +1,7 @@
 #include "platform/registry/registry.h"
 
 #include "platform/file_watch/file_watch.h"
+#include "platform/file_watch/own_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,9 +133,12 @@ void SaveSetting(const QString &appName, const QString &section, const QString &
 {
     if (appName.isEmpty() || section.isEmpty() || key.isEmpty())
         throw Error("empty application, section or key name");
-    if (!QDir().mkpath(storeFolder()))
+    if (!own_file::makeFolders(storeFolder()))
         throw Error("settings folder cannot be created");
     const QString file = fileFor(appName);
+    // A new file is made the user's alone before anything is written to it; the store's
+    // rewrites keep a file's mode.
+    own_file::ensureFile(file);
     const auto settings = openStore(file);
     settings->setValue(pathFor(section, key), setting);
     finish(*settings, "setting cannot be written");

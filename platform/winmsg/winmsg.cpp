@@ -1,5 +1,6 @@
 #include "platform/winmsg/winmsg.h"
 
+#include "platform/file_watch/own_file.h"
 #include "platform/registry/registry.h"
 #include "platform/winmsg/wire.h"
 
@@ -202,13 +203,15 @@ bool State::allocateSlot()
     // sessions of one user with different runtime folders share that table, and a handle
     // counted twice would send one program's messages to another.
     const QString store = registry::storeFolder();
-    if (!QDir().mkpath(store))
+    if (!own_file::makeFolders(store))
         return false;
     QLockFile lock(store + QStringLiteral("/Messaging.slots.lock"));
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(10000))
         return false;
-    QFile counter(store + QStringLiteral("/Messaging.slots"));
+    const QString counterPath = store + QStringLiteral("/Messaging.slots");
+    own_file::ensureFile(counterPath);
+    QFile counter(counterPath);
     quint32 next = 1;
     if (counter.open(QIODevice::ReadOnly)) {
         bool ok = false;
@@ -839,11 +842,15 @@ QString folderSecret()
     const QString app = QStringLiteral("Messaging");
     const QString section = QStringLiteral("Folder");
     const QString key = QStringLiteral("Key");
+    const QString store = registry::storeFolder();
+    // Whoever reads the secret can take the folder's name first: its file is the user's alone,
+    // whatever mode it was found with.
+    const QString file = store + QStringLiteral("/") + app + QStringLiteral(".ini");
+    own_file::keepPrivate(file);
     QString secret = registry::GetSetting(app, section, key);
     if (!secret.isEmpty())
         return secret;
-    const QString store = registry::storeFolder();
-    if (!QDir().mkpath(store))
+    if (!own_file::makeFolders(store))
         return QString();
     // Two processes starting together must agree on one.
     QLockFile lock(store + QStringLiteral("/Messaging.lock"));

@@ -189,6 +189,9 @@ private slots:
         QCOMPARE(lines.count("3 Messages in collection"), 1);
         QCOMPARE(lines.count("Process Async Messages"), 1);
         f.close();
+        // It holds the texts sent, codes among them: its user's alone.
+        QCOMPARE(int(f.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)),
+                 int(QFile::ReadOwner | QFile::WriteOwner));
 
         // Queued while not listening: delivered when listening at the tick, dropped otherwise.
         r->put_Listening(false);

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextLayout>
 #include <QTreeView>
 
 #include <cmath>
@@ -51,6 +52,27 @@ int widestLine(const QFontMetrics &fm, const QString &text)
     for (const QString &line : text.split(QLatin1Char('\n')))
         widest = qMax(widest, fm.horizontalAdvance(line));
     return widest;
+}
+
+// What a text wrapped at `width` needs where a word wider than the line breaks inside: the widest
+// line and the lines' height.
+QSize brokenInsideWords(const QFont &font, int width, QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal widest = 0, height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        widest = qMax(widest, line.naturalTextWidth());
+        height += line.height();
+    }
+    layout.endLayout();
+    return QSize(int(std::ceil(widest)), int(std::ceil(height)));
 }
 
 // A control that paints its whole rectangle: text beneath it is hidden.
@@ -127,7 +149,9 @@ QStringList faults(QWidget *window)
             const QRect contents =
                 l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
             QSize need;
-            if (l->wordWrap()) {
+            if (l->property("breaksInsideWords").toBool()) {
+                need = brokenInsideWords(l->font(), contents.width(), text);
+            } else if (l->wordWrap()) {
                 need =
                     fm.boundingRect(contents, Qt::TextWordWrap | int(l->alignment()), text).size();
                 for (const QString &word : text.split(QRegularExpression(QStringLiteral("\\s+"))))

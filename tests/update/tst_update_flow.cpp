@@ -13,6 +13,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 using namespace update_site;
 
 // The updater's window against a real HTTP server on loopback, with real files.
@@ -309,7 +311,8 @@ private slots:
     // record, or one that cannot be read, never lets an older signed release in.
     void installedVersionIsTheLaterOfBuiltInAndRecord_data()
     {
-        QTest::addColumn<QByteArray>("record"); // "dir": a folder in the record's place
+        // "dir", "pipe": a folder or a named pipe in the record's place, neither read nor written
+        QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("offered");
         QTest::addColumn<bool>("isOffered");
         QTest::newRow("stale record, older release")
@@ -319,6 +322,10 @@ private slots:
         QTest::newRow("blank record") << QByteArray(" \n\n") << "0007" << false;
         QTest::newRow("unreadable record") << QByteArray("dir") << "0007" << false;
         QTest::newRow("no record") << QByteArray() << "0007" << false;
+        QTest::newRow("no record, newer release") << QByteArray() << "0009" << true;
+        QTest::newRow("pipe") << QByteArray("pipe") << "0007" << false;
+        QTest::newRow("pipe, newer release") << QByteArray("pipe") << "0009" << true;
+        QTest::newRow("folder, newer release") << QByteArray("dir") << "0009" << true;
     }
     void installedVersionIsTheLaterOfBuiltInAndRecord()
     {
@@ -332,8 +339,11 @@ private slots:
             "2.0.1", offered, "You have the latest version.",
             site.serveProgram(release, release, "/Keyward-new", "publisher.pem", "2.0.1", offered));
         const QString recordPath = site.program.filePath(Form1::kInstalledRecord);
+        const QByteArray native = QFile::encodeName(recordPath);
         if (record == "dir")
             QVERIFY(QDir().mkdir(recordPath));
+        else if (record == "pipe")
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
         else if (!record.isEmpty())
             QVERIFY(writeFile(recordPath, record));
 
@@ -346,7 +356,15 @@ private slots:
             child<QPushButton>(form, "zbButtons_H3")->click();
             QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame6"), 20000);
             QCOMPARE(readFile(site.program.filePath("Keyward")), release);
-            QCOMPARE(readFile(recordPath), "2.0.1 - " + offered.toLatin1() + "\n");
+            struct stat st;
+            QCOMPARE(::lstat(native.constData(), &st), 0);
+            if (record == "dir" || record == "pipe") {
+                QVERIFY(record == "dir" ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+            } else {
+                QCOMPARE(readFile(recordPath), "2.0.1 - " + offered.toLatin1() + "\n");
+                if (record.isEmpty())
+                    QCOMPARE(int(st.st_mode & 07777), 0600);
+            }
         } else {
             QCOMPARE(child<QLabel>(form, "Label4")->text(),
                      QString("You have the latest version."));
@@ -389,6 +407,33 @@ private slots:
             QVERIFY(needed.height() <= shown->height());
             form.grab().save(QDir(KW_ARTEFACT_DIR).filePath("update_long_message.png"));
         }
+    }
+
+    // A version text is a few characters ("2.0.1", "0009"): one of megabytes under the file's
+    // limit is no offer, and is neither kept nor shown.
+    void aVersionTextTooLongIsNoOffer_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("build");
+        const QString megabytes = "0009" + QString(3 * 1024 * 1024, QLatin1Char('9'));
+        QTest::newRow("build") << "2.0.1" << megabytes;
+        QTest::newRow("version") << "9" + megabytes << "0009";
+        QTest::newRow("just over") << "2.0.1"
+                                   << "0009" + QString(29, QLatin1Char('9'));
+    }
+    void aVersionTextTooLongIsNoOffer()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, build);
+        Site site;
+        site.writeSettings(site.server->url());
+        site.serveSettings(version, build, "Latest", QString());
+        Form1 form(site.program.path(), UpdateSettings::load(site.program.path()));
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(onPage(form, "Frame3") || onPage(form, "Frame4"), 20000);
+        QVERIFY(onPage(form, "Frame3"));
+        QCOMPARE(child<QLabel>(form, "Label9")->text(), QString(" - "));
+        QCOMPARE(child<QLabel>(form, "Label4")->text(), QString());
     }
 
     void serverTextsAreShownAsTheyStand_data()

@@ -51,6 +51,21 @@ private slots:
         QVERIFY(lines[2].isEmpty());
     }
 
+    // The log names people and sites: made for its user alone; one that is there keeps its mode.
+    void madeForItsUserAlone()
+    {
+        TestProgramFolder folder;
+        const QByteArray log = QFile::encodeName(folder.file("log.txt"));
+        WriteLog(folder.path(), "one");
+        struct stat st;
+        QCOMPARE(::stat(log.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QCOMPARE(::chmod(log.constData(), 0644), 0);
+        WriteLog(folder.path(), "two");
+        QCOMPARE(::stat(log.constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0644);
+    }
+
     void readOnlyFolderLosesTheLineSilently()
     {
         if (geteuid() == 0)

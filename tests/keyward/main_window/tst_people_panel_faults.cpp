@@ -10,6 +10,8 @@
 #include "keyward/panel/user_code_windows.h"
 #include "keyward/protocol/user_code_commands.h"
 
+#include <sys/stat.h>
+
 using namespace people_fixture;
 
 namespace {
@@ -373,6 +375,57 @@ private slots:
         QCOMPARE(users(road.site).value(0)["user_code"].toString(), QStringLiteral("7654321"));
     }
 
+    // Only a plain file at the mark's name is a mark: a pipe there holds up no start (reading
+    // it would wait for a writer) and a folder gives no empty report; neither is touched. A save
+    // or delete that cannot leave its mark says so in the log and goes on.
+    void aMarkThatIsNoFileIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("pipe") << true;
+        QTest::newRow("folder") << false;
+    }
+    void aMarkThatIsNoFileIsLeftAlone()
+    {
+        QFETCH(bool, pipe);
+        Road road;
+        addUser(road.site, "Bob", "Jones", "020", "445566");
+        const QString mark = road.folder.file("save_in_progress.txt");
+        const QByteArray native = QFile::encodeName(mark);
+        if (pipe)
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(mark));
+        MessageHand hand(road.ctx);
+        QVERIFY(road.load());
+        Main &m = *road.main;
+        emit m.add_button->Click();
+        road.fill("Ada", "Marsh", "031", "246810", {1});
+        road.save();
+        QTRY_COMPARE(users(road.site).size(), 2);
+
+        QTimer yes;
+        connect(&yes, &QTimer::timeout, [&] {
+            if (auto *q = m.findChild<QDialog *>("delete_users"); q && q->isVisible())
+                q->findChild<QPushButton *>("yes")->click();
+        });
+        yes.start(5);
+        QVERIFY(road.pick("020"));
+        emit m.delete_->Click();
+        QTRY_COMPARE(users(road.site).size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(hand.titles(), QStringList());
+        struct stat st;
+        QCOMPARE(::lstat(native.constData(), &st), 0);
+        QVERIFY(pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        const QString cannot = " could not be marked in " + mark + " (";
+        int told = 0;
+        for (const QString &line : logLines(road))
+            if (line.contains(cannot))
+                ++told;
+        QCOMPARE(told, 2);
+        QVERIFY(linesEndingWith(logLines(road), "the next start cannot tell of it"));
+    }
+
     // A save is marked in the program folder before its first frame; a mark that a crash left
     // is reported at the next start, logged and removed.
     void interruptedSaveIsReportedAtTheNextStart()
@@ -385,15 +438,21 @@ private slots:
         Main &m = *road.main;
         const QString mark = road.folder.file("save_in_progress.txt");
         QByteArray left;
+        int mode = -1;
         connect(&road.panel, &FakePanel::lineReceived, &m, [&] {
             QFile f(mark);
-            if (left.isEmpty() && f.open(QIODevice::ReadOnly))
+            if (left.isEmpty() && f.open(QIODevice::ReadOnly)) {
                 left = f.readAll();
+                struct stat st;
+                if (::stat(QFile::encodeName(mark).constData(), &st) == 0)
+                    mode = int(st.st_mode & 07777);
+            }
         });
         QVERIFY(road.pick("020"));
         emit m.cmdEdit->Click();
         road.save();
         QVERIFY(!left.isEmpty());
+        QCOMPARE(mode, 0600);          // it names the person and the site: its user's alone
         QVERIFY(!QFile::exists(mark)); // the save ended, and said so
         QCOMPARE(hand.titles(), QStringList{"Save Error..."});
 
@@ -616,11 +675,19 @@ private slots:
         road.save();
         m.user_code->setText(QStringLiteral("12\u20ac456"));
         road.save();
-        QCOMPARE(hand.titles(), (QStringList{"User Code Error...", "User Code Error..."}));
+        // Only zeros travel as the cleared code: stored, the person would hold no code.
+        m.user_code->setText(QStringLiteral("000000"));
+        road.save();
+        QCOMPARE(hand.titles(),
+                 (QStringList{"User Code Error...", "User Code Error...", "User Code Error..."}));
         QVERIFY(hand.shown[0].text.startsWith("The User code may only hold the digits 0 to 9."));
+        QVERIFY(hand.shown[2].text.startsWith("The User code would clear this user in the Tavlin"));
+        QCOMPARE(hand.shown[2].picture, MessagePicture::Stop);
         QVERIFY(road.panel.lines().isEmpty());
         QVERIFY(users(road.site).isEmpty());
         QVERIFY(m.cmdsave->isEnabled());
+        QCOMPARE(m.user_code->text(), QStringLiteral("000000"));
+        QCOMPARE(m.txtLastName->text(), QStringLiteral("Pine"));
     }
 
     void replyFloodIsLoggedOncePerChangeAndTimersRun()

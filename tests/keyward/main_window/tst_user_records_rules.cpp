@@ -194,6 +194,21 @@ private slots:
         QTest::newRow("seven digits, plug-in field") << "1234567"
                                                      << "010203040506"
                                                      << "";
+        // Whatever code travels as the twelve zeros of the cleared code would leave the user
+        // without a code in the panel.
+        const QString clears = "The User code would clear this user in the Tavlin: the Tavlin "
+                               "takes a code of only zeros as no code.\r\n\r\nPlease enter "
+                               "another code. If you are wishing to delete a user code then "
+                               "click the 'Delete' Button.";
+        for (const char *zeros : {"0", "000000", "00000000", "000000000"})
+            QTest::addRow("only zeros, %s", zeros) << zeros << "" << clears;
+        QTest::newRow("only zeros, five pin") << "00000"
+                                              << "Keypad Pin must be 5 Characters" << clears;
+        QTest::newRow("plug-in field of zeros") << "1234567"
+                                                << "000000000000" << clears;
+        QTest::newRow("zeros around a digit") << "000100"
+                                              << ""
+                                              << "";
         QTest::newRow("zeros then five") << "00012345"
                                          << ""
                                          << "";

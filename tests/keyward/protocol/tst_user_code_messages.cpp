@@ -126,6 +126,18 @@ private slots:
                                                 << "12345678"
                                                 << ""
                                                 << "";
+        // The field of twelve zeros clears the user: no code that would travel as it is sent.
+        for (const char *zeros : {"0", "000", "000000", "00000000"})
+            QTest::addRow("only zeros, %s", zeros) << "" << zeros << ""
+                                                   << "";
+        QTest::newRow("five pin, only zeros") << "Keypad Pin must be 5 Characters"
+                                              << "00000"
+                                              << ""
+                                              << "";
+        QTest::newRow("eight digits, plug-in field of zeros") << "000000000000"
+                                                              << "12345678"
+                                                              << ""
+                                                              << "";
         QTest::newRow("letters") << "010203040506"
                                  << "12a456"
                                  << ""

@@ -1,5 +1,6 @@
 #include "keyward/protocol/xml.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -107,6 +108,26 @@ private slots:
         const XmlValues asked = XmlValues::read(
             f, [&](QStringView n, QStringView c) { return n == node && c == child; });
         QCOMPARE(asked.value(node, child), value);
+    }
+
+    // A bounded read keeps at most the bound of each value and says which were longer; the text
+    // of inner elements and entities counts as readElementText counts it.
+    void boundedValues()
+    {
+        QByteArray doc = "<r><v><short>2.0.1</short><long>0009" + QByteArray(100000, '9') +
+                         "</long><inner>a<b>b&amp;</b>c</inner><skipped>x</skipped></v></r>";
+        QBuffer in(&doc);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const XmlValues v = XmlValues::readBounded(in, [](QStringView, QStringView child) {
+            return child == u"skipped" ? qsizetype(0) : qsizetype(8);
+        });
+        QCOMPARE(v.value("v", "short"), QStringLiteral("2.0.1"));
+        QVERIFY(!v.over("v", "short"));
+        QCOMPARE(v.value("v", "long"), QStringLiteral("00099999"));
+        QVERIFY(v.over("v", "long"));
+        QCOMPARE(v.value("v", "inner"), QStringLiteral("ab&c"));
+        QVERIFY(!v.over("v", "inner"));
+        QCOMPARE(v.value("v", "skipped"), QString());
     }
 
     void missingFile()

@@ -34,6 +34,10 @@ const QString Login = QStringLiteral("warehouse administrator for the northern b
 const QString ReadOnly = QStringLiteral("Cannot update. Database or object is read-only.");
 const QString FileGone = QStringLiteral("Could not find file '/home/installer/Keyward/databases/") +
                          SiteName + QStringLiteral(".mdb'.");
+// Names of 50 characters without a blank: the line breaks inside them.
+const QString BlanklessSite = QStringLiteral("NorthernWarehouseGroupMainBuildingSite2026-Annex-B");
+const QString WidestSite = QString(50, QLatin1Char('W'));
+const QString BlanklessLogin = QStringLiteral("WAREHOUSE_ADMINISTRATOR_FOR_THE_NORTHERN_BUILDINGS");
 const QString TwoLines = CRLF + CRLF;
 const QString KeptForRetry =
     QStringLiteral("The site file was not changed. What you entered is kept: correct it if "
@@ -220,7 +224,7 @@ private slots:
         }
         // Save's own refusals.
         const people::SaveInput fine{Last, "124", "123456", "583914", true, {}};
-        for (int k = 0; k < 7; ++k) {
+        for (int k = 0; k < 8; ++k) {
             people::SaveInput in = fine;
             switch (k) {
             case 0:
@@ -243,6 +247,9 @@ private slots:
                 break;
             case 6:
                 in.connected = false;
+                break;
+            case 7:
+                in.userCode = "000000";
                 break;
             }
             refusal(people::saveCheck(in), {});
@@ -358,14 +365,29 @@ private slots:
                             "Please select another database name.");
         row("Error...", "The database file could not be written." + TwoLines +
                             "Please select another database name.");
-        row("New Database...", "Your new database '" + SiteName + "' was created successfully." +
-                                   TwoLines + "Logon Details:" + TwoLines + "Username: quilt" +
-                                   CRLF + "Password: quilt");
-        row("Error...", "The login '" + Login +
-                            "' could not be saved: the database file could "
-                            "not be written (" +
-                            FileGone + ")." + TwoLines +
-                            "Please check the database file and try again.");
+        for (const QString &site : {SiteName, BlanklessSite, WidestSite})
+            row("New Database...", "Your new database '" + site + "' was created successfully." +
+                                       TwoLines + "Logon Details:" + TwoLines + "Username: quilt" +
+                                       CRLF + "Password: quilt");
+        row("Interrupted Save...", "The save of " + Who + " in the site file '" + BlanklessSite +
+                                       ".mdb' was interrupted before it ended." + TwoLines +
+                                       "The Tavlin may not hold what the site file shows for "
+                                       "this person. Check the person's code and areas, then "
+                                       "save the person again.");
+        row("Database Error...", "The people of the site file '" + WidestSite +
+                                     ".mdb' cannot be read." + TwoLines +
+                                     "Reason: Could not find file "
+                                     "'/home/installer/Keyward/databases/" +
+                                     BlanklessSite + ".mdb'." + TwoLines +
+                                     "No one can be saved or deleted in this site file, and "
+                                     "nothing is sent to the Tavlin, until its people can be "
+                                     "read.");
+        for (const QString &login : {Login, BlanklessLogin})
+            row("Error...", "The login '" + login +
+                                "' could not be saved: the database file could "
+                                "not be written (" +
+                                FileGone + ")." + TwoLines +
+                                "Please check the database file and try again.");
         row("Error...", "The login '" + Login +
                             "' could not be deleted: the site file could not "
                             "be read (" +
@@ -411,9 +433,10 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         // Two of them, for a person to look at.
         if ((title == "User Code Denied..." && text.endsWith(KeptForRetry)) ||
-            title == "Interrupted Save...")
-            m.grab().save(QStringLiteral(KW_ARTEFACT_DIR "/message_long_%1.png")
-                              .arg(title.section(QLatin1Char(' '), 0, 0)));
+            title == "Interrupted Save..." || text.contains(WidestSite))
+            m.grab().save(QStringLiteral(KW_ARTEFACT_DIR "/message_long_%1_%2.png")
+                              .arg(title.section(QLatin1Char(' '), 0, 0),
+                                   QString::fromLatin1(QTest::currentDataTag()).left(2)));
         m.ok->click();
     }
 

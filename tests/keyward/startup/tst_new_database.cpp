@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace fixture;
 
 class NewDatabase : public QObject
@@ -68,6 +70,12 @@ class NewDatabase : public QObject
         return ini.status() == QSettings::NoError;
     }
 
+    static int modeOf(const QString &path)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
     static QByteArray digest(const QString &path)
     {
         QFile f(path);
@@ -87,6 +95,7 @@ private slots:
         });
         const QString made = s.folder.file("databases/Site Two.mdb");
         QVERIFY(QFile::exists(made));
+        QCOMPARE(modeOf(made), 0600); // its codes are its user's alone
         QCOMPARE(digest(made),
                  QCryptographicHash::hash(templateDatabase(), QCryptographicHash::Sha256));
         QCOMPARE(hand.shown.size(), 1);
@@ -131,6 +140,7 @@ private slots:
         QVERIFY(hand.shown[0].text.endsWith("Username: quilt\r\nPassword: quilt"));
         QCOMPARE(QDir(s.folder.file("databases")).entryList(QDir::Files),
                  (QStringList{"Default.mdb", "Keyed.mdb"}));
+        QCOMPARE(modeOf(made), 0600);
         auto &ws = dao::Workspace::first();
         ws.closeAll();
         int logins = -1;

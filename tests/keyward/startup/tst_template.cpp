@@ -237,6 +237,32 @@ private slots:
         }
     }
 
+    // The build's first site, as the start command lays it out, is its user's alone; one that is
+    // there already is left as it is.
+    void programFolderSiteIsItsUsersAlone()
+    {
+        TestProgramFolder folder;
+        const QString templ = folder.file("template.mdb");
+        QFile t(templ);
+        QVERIFY(t.open(QIODevice::WriteOnly) && t.write(templateDatabase()) > 0);
+        t.close();
+        const QString program = folder.file("program");
+        const QString script =
+            QStringLiteral(KW_SOURCE_DIR "/keyward/resources/program_folder.cmake");
+        auto layOut = [&] {
+            return QProcess::execute(
+                "cmake", {"-DTEMPLATE=" + templ, "-DPROGRAM_DIR=" + program, "-P", script});
+        };
+        QCOMPARE(layOut(), 0);
+        const QString site = program + "/databases/Default.mdb";
+        QCOMPARE(int(QFile::permissions(site) & ~(QFile::ReadUser | QFile::WriteUser)),
+                 int(QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(site, QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(layOut(), 0);
+        QVERIFY(QFile::permissions(site) & QFile::ReadOther);
+    }
+
     void programFolderSite()
     {
         // The build lays out the program folder with a site made from the template.

@@ -48,6 +48,36 @@ private slots:
         QCOMPARE(GetSetting("App", "{C2A3AC5E-618F}", "a"), QStringLiteral("plain"));
     }
 
+    // The settings are their user's alone: the folders and files the store makes are 0700 and
+    // 0600; what was there keeps its mode.
+    void madeForItsUserAlone()
+    {
+        QTemporaryDir base;
+        const QString config = base.filePath("deep/config");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        auto mode = [](const QString &path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777)
+                                                                         : -1;
+        };
+        SaveSetting("App", "Sec", "Key", "value");
+        QCOMPARE(mode(base.filePath("deep")), 0700);
+        QCOMPARE(mode(config), 0700);
+        QCOMPARE(mode(config + "/Keyward"), 0700);
+        QCOMPARE(mode(config + "/Keyward/App.ini"), 0600);
+        QCOMPARE(GetSetting("App", "Sec", "Key"), QStringLiteral("value"));
+
+        QCOMPARE(::chmod(QFile::encodeName(config + "/Keyward").constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(config + "/Keyward/App.ini").constData(), 0644), 0);
+        SaveSetting("App", "Sec", "Key", "again");
+        SaveSetting("Other", "Sec", "Key", "new");
+        QCOMPARE(mode(config + "/Keyward"), 0755);
+        QCOMPARE(mode(config + "/Keyward/App.ini"), 0644);
+        QCOMPARE(mode(config + "/Keyward/Other.ini"), 0600);
+        QCOMPARE(GetSetting("App", "Sec", "Key"), QStringLiteral("again"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
     void followsXdgConfigHome()
     {
         QTemporaryDir other;

@@ -10,7 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -116,6 +119,60 @@ private slots:
         peer.connectToServer(folder + "/s" + QString::number(quint32(h) >> 10));
         QVERIFY(peer.waitForConnected(5000));
         winmsg::DestroyWindow(h);
+    }
+
+    // The secret in the /tmp folder's name is the user's alone, so no other user can compute
+    // the name and take it first: its file is 0600 in a settings folder of 0700, and a file an
+    // older run left readable is narrowed at the next use. Another user cannot read it.
+    void theSecretIsItsUsersAlone()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs another user (root)");
+        QTemporaryDir config;
+        QTemporaryDir base(shortBase());
+        // As a home's settings folder is: others may pass through it.
+        QVERIFY(QFile::setPermissions(config.path(), QFile::Permissions(0x7755)));
+        const QString runtime = base.filePath("run");
+        QVERIFY(QDir().mkdir(runtime));
+        QVERIFY(QFile::setPermissions(runtime, QFile::Permissions(0x7777))); // shared: /tmp is used
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        auto restore =
+            qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path())); });
+        const QString store = config.filePath("Keyward");
+        const QByteArray secretFile = QFile::encodeName(store + "/Messaging.ini");
+        auto mode = [](const QByteArray &path) {
+            struct stat st;
+            return ::stat(path.constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        // Whether another user can open the secret's file.
+        auto othersRead = [&] {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                if (::syscall(SYS_setgid, 65534) != 0 || ::syscall(SYS_setuid, 65534) != 0)
+                    ::_exit(3);
+                const int fd = ::open(secretFile.constData(), O_RDONLY);
+                ::_exit(fd >= 0 ? 1 : 0);
+            }
+            int status = -1;
+            ::waitpid(child, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+
+        const QString folder = winmsg::privateFolderPath();
+        QVERIFY(folder.startsWith("/tmp/kw-msg-"));
+        auto cleanup = qScopeGuard([&] { QDir(folder).removeRecursively(); });
+        QCOMPARE(mode(secretFile), 0600);
+        QCOMPARE(mode(QFile::encodeName(store)), 0700);
+        QCOMPARE(othersRead(), 0);
+
+        // As an older run left them.
+        QCOMPARE(::chmod(QFile::encodeName(store).constData(), 0755), 0);
+        QCOMPARE(::chmod(secretFile.constData(), 0644), 0);
+        QCOMPARE(winmsg::privateFolderPath(), folder);
+        QCOMPARE(mode(secretFile), 0600);
+        QCOMPARE(othersRead(), 0);
+        QVERIFY(winmsg::privateFolderRefusal().isEmpty());
     }
 
     // Another user who makes the computable name first (a file, a link to a folder of theirs,
