@@ -254,8 +254,11 @@ void delete_users::yesClicked()
     if (m_answer.started() || m_link.started())
         return;
     if (m_host.panelConnected()) {
-        // The delete frame waits for a link opened anew, the question staying up meanwhile.
-        if (m_host.openLinkAnew()) {
+        // The delete frame waits for a link opened anew, the question staying up meanwhile;
+        // once is enough, as the old link's answers are forgotten with it.
+        const bool askLink = !m_linkAsked;
+        m_linkAsked = true;
+        if (askLink && m_host.openLinkAnew()) {
             yes->setEnabled(false);
             no->setEnabled(false);
             m_link.start();

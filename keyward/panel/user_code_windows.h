@@ -155,6 +155,7 @@ private:
 
     UserCodeHost &m_host;
     QTimer *m_timer = nullptr;
+    bool m_linkAsked = false;
     LinkAnewWait m_link;
     AnswerWait m_answer;
 };
