@@ -668,10 +668,12 @@ void Main::saveFrameAnswered(SaveFrame frame, const QString &result,
 void Main::lateAcceptance(const SentCommand &answered, const QString &result)
 {
     SaveRun &run = *answered.run;
+    const QString told = run.panelNow();
     run.of(answered.frame) = SaveRun::State::Taken;
     List();
-    if (answered.frame != SaveFrame::Code) {
-        // A number cleared after all: what the run's message said it may hold stays true.
+    const bool code = answered.frame == SaveFrame::Code;
+    // A number cleared after all, where the run's message already said it may be: still true.
+    if (!code && run.panelNow() == told) {
         ctx.limitedLog().write(QStringLiteral("Late panel answer"),
                                QStringLiteral("Tavlin answer CU%1 came after its save had ended: "
                                               "the number was cleared")
@@ -679,13 +681,15 @@ void Main::lateAcceptance(const SentCommand &answered, const QString &result)
         return;
     }
     WriteLog(ctx.programFolder(),
-             run.deleting
-                 ? QStringLiteral("Delete of User %1 taken by the Tavlin after it had ended: the "
-                                  "person is still in the site file")
-                       .arg(run.number)
-                 : QStringLiteral("Save of User %1 taken by the Tavlin after it had ended: the "
-                                  "site file does not hold its code")
-                       .arg(run.number));
+             run.deleting ? QStringLiteral("Delete of User %1 taken by the Tavlin after it had "
+                                           "ended: the person is still in the site file")
+                                .arg(run.number)
+             : code ? QStringLiteral("Save of User %1 taken by the Tavlin after it had ended: "
+                                     "the site file does not hold its code")
+                          .arg(run.number)
+                    : QStringLiteral("Save of User %1: the Tavlin cleared User %2 after the "
+                                     "save had ended")
+                          .arg(run.number, answered.userNumber));
     const QString text =
         run.deleting
             ? QStringLiteral("The Tavlin has deleted ") + run.who +
@@ -695,12 +699,17 @@ void Main::lateAcceptance(const SentCommand &answered, const QString &result)
                   CRLF + CRLF +
                   QStringLiteral("Click 'Delete User' to delete the person from the site file "
                                  "as well.")
-            : QStringLiteral("The Tavlin has taken the code sent for ") + run.who +
+            : (code ? QStringLiteral("The Tavlin has taken the code sent for ") + run.who
+                    : QStringLiteral("The Tavlin has cleared User Number '") + answered.userNumber +
+                          QStringLiteral("' for ") + run.who) +
                   QStringLiteral(" after all: its answer came after the save had ended.") + CRLF +
                   CRLF + run.panelNow() + CRLF + CRLF +
-                  QStringLiteral("The site file was not changed by this save, so it does not "
-                                 "hold this code. Save the person again so that the site file "
-                                 "holds what the Tavlin holds.");
+                  (code ? QStringLiteral("The site file was not changed by this save, so it does "
+                                         "not hold this code.")
+                        : QStringLiteral("The site file was not changed by this save, so it does "
+                                         "not show what the Tavlin now holds.")) +
+                  QStringLiteral(" Save the person again so that the site file holds what the "
+                                 "Tavlin holds.");
     showMessage(ctx, QStringLiteral("Late Tavlin Answer..."), text, MessagePicture::Warning, false);
 }
 

@@ -188,37 +188,46 @@ private slots:
     // A refusal that answers no frame, then the panel's own acceptance of the frame that
     // carries the code (or the delete): the try ends as refused, then the acceptance is told as
     // the Tavlin's taking it after all, with what the site file still holds, and logged; the
-    // status line never says "was changed". The same for an acceptance after a silent try.
+    // status line never says "was changed". The same for an acceptance after a silent try, and
+    // for the clearing frame of a save refused at once.
     void acceptanceAfterItsTryEndedIsToldAsLate_data()
     {
         QTest::addColumn<bool>("deleting");
         QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("clearFrame");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("late");
         QTest::newRow("save after a stray refusal")
-            << false << false << "User Code Denied..."
+            << false << false << false << "User Code Denied..."
             << "The Tavlin has taken the code sent for 'Kim Ash' (User 007) after all: its answer "
                "came after the save had ended.\r\n\r\nThe Tavlin now holds the new code for "
                "User Number '007'.\r\n\r\nThe site file was not changed by this save, so it does "
                "not hold this code. Save the person again so that the site file holds what the "
                "Tavlin holds.";
         QTest::newRow("delete after a stray refusal")
-            << true << false << "Delete Error..."
+            << true << false << false << "Delete Error..."
             << "The Tavlin has deleted 'Kim Ash' (User 007) after all: its answer came after the "
                "delete had ended.\r\n\r\nThe Tavlin no longer holds the code of User Number "
                "'007', but the person is still in the site file.\r\n\r\nClick 'Delete User' to "
                "delete the person from the site file as well.";
-        QTest::newRow("save after silence") << false << true << "Save Error..."
+        QTest::newRow("save after silence") << false << true << false << "Save Error..."
                                             << "The Tavlin has taken the code sent for 'Kim Ash' "
                                                "(User 007) after all";
-        QTest::newRow("delete after silence") << true << true << "Delete Error..."
+        QTest::newRow("delete after silence") << true << true << false << "Delete Error..."
                                               << "The Tavlin has deleted 'Kim Ash' (User 007) "
                                                  "after all";
+        QTest::newRow("clearing frame after a stray refusal")
+            << false << false << true << "User Code Denied..."
+            << "The Tavlin has cleared User Number '007' for 'Kim Ash' (User 007) after all: its "
+               "answer came after the save had ended.\r\n\r\nThis person now holds no code in "
+               "the Tavlin: User Number '007' was cleared.\r\n\r\nThe site file was not changed "
+               "by this save, so it does not show what the Tavlin now holds.";
     }
     void acceptanceAfterItsTryEndedIsToldAsLate()
     {
         QFETCH(bool, deleting);
         QFETCH(bool, silent);
+        QFETCH(bool, clearFrame);
         QFETCH(QString, first);
         QFETCH(QString, late);
         Road road;
@@ -230,7 +239,7 @@ private slots:
         QByteArray held;
         road.panel.answer = [&](const QString &message) -> QByteArray {
             const QByteArray taken = road.panel.slotAnswer(message);
-            if (!deleting && message.mid(17, 12) == cu::ClearedCodeField)
+            if (!deleting && (message.mid(17, 12) == cu::ClearedCodeField) != clearFrame)
                 return taken;
             held = taken;
             if (silent)
@@ -263,12 +272,15 @@ private slots:
         QVERIFY(!hand.shown[1].modal);
         QCOMPARE(users(road.site), before);
         using Held = QHash<QString, QString>;
-        const Held now = deleting ? Held() : Held{{"007", "060504030201"}};
+        const Held now = deleting || clearFrame ? Held() : Held{{"007", "060504030201"}};
         QCOMPARE(road.panel.heldCodes, now);
         QVERIFY2(status.texts.filter("was changed").isEmpty(), qPrintable(status.texts.join('|')));
         QVERIFY(!m.footer_clear_timer->isActive());
         QVERIFY(logHas(road, deleting ? "Delete of User 007 taken by the Tavlin after it had ended"
-                                      : "Save of User 007 taken by the Tavlin after it had ended"));
+                             : clearFrame
+                                 ? "Save of User 007: the Tavlin cleared User 007 after the "
+                                   "save had ended"
+                                 : "Save of User 007 taken by the Tavlin after it had ended"));
     }
 };
 
