@@ -109,8 +109,6 @@ Main::Main(ProgramContext &context)
     Winsock1 = new PanelConnection(this);
     Winsock1->setObjectName(QStringLiteral("Winsock1"));
     connect(Winsock1, &PanelConnection::connected, this, &Main::Winsock1_Connect);
-    // A new link carries no answer to what went over the last one.
-    connect(Winsock1, &PanelConnection::connected, this, &Main::forgetOwedAnswers);
     connect(Winsock1, &PanelConnection::closed, this, &Main::Winsock1_Close);
     connect(Winsock1, &PanelConnection::dataArrival, this, &Main::Winsock1_DataArrival);
     receivedReplies = std::make_unique<ReplyAssembler>();
@@ -353,8 +351,7 @@ void Main::Connect_to_tavlin()
     panel_port = port;
     writeLog(QStringLiteral("Tavlin IP Address: ") + ip);
     writeLog(QStringLiteral("Tavlin Port Number: ") + port);
-    Winsock1->close();
-    Winsock1->connectTo(ip, port);
+    openPanelLink(ip, port);
     writeLog(QStringLiteral("Connecting to Tavlin[") + ip + QLatin1Char(':') + port +
              QLatin1Char(']'));
 
@@ -381,8 +378,7 @@ void Main::connection_check_time_Timer()
     reconnect_countdown->show();
     reconnect_countdown->setText(QString::number(reconnect_countdown->text().toInt() - 1));
     if (reconnect_countdown->text() == QLatin1String("0")) {
-        Winsock1->close();
-        Winsock1->connectTo(panel_address, panel_port);
+        openPanelLink(panel_address, panel_port);
         reconnect_countdown->setText(QStringLiteral("10"));
     }
 }

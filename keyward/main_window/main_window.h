@@ -264,6 +264,14 @@ private:
     QTimer *unendedWait = nullptr; // a text without CR LF is taken as it stands after this
     void handleReplySlice();
     void unendedWaitOver();
+    void handleReply(const QString &text);
+    // Before the link is opened anew: what the old one brought is handled now, a text without
+    // CR LF as it stands, so its answers meet the commands they answer and nothing of it is
+    // read as the start of the new link's first reply.
+    void handleWhatTheLinkBrought();
+    // Every connection to the panel starts here: no answer owed on the old link can come over
+    // the new one, so those owed answers are forgotten.
+    void openPanelLink(const QString &address, const QString &port);
     // The panel's programming mode as its last "RP" reply told it: -1 before any.
     int panelProgramming = -1;
 
@@ -309,16 +317,18 @@ private:
     // changes only once the panel has taken the frame that carries the code (none, to delete).
     struct SaveRun;
     std::shared_ptr<SaveRun> saveRun;
-    // The "cu" commands sent and not yet answered, oldest first, each with its user number, the
-    // frame it is and the run it belongs to. An acceptance names its number and is taken by the
-    // oldest command of that number; a refusal names none and is taken by the oldest command.
-    // They are kept past the end of their run, so a late answer is never credited to the next.
+    // The "cu" commands sent on this link whose answer may still come, oldest first, each with
+    // its user number, the frame it is and the run it belongs to (people::answeredCommand says
+    // which one an answer answers). They are kept past the end of their run, so a late answer is
+    // told for what it is, until the link is opened anew: a new Save or Delete does that first
+    // while any is owed, so no answer of an ended try is ever taken for the new one's.
     struct SentCommand
     {
         QString userNumber;
         SaveFrame frame;
         std::shared_ptr<SaveRun> run;
-        qint64 sentAt = 0;
+        // Taken by an answer that names no number, which may have been another's.
+        bool answeredWithoutNumber = false;
     };
     QList<SentCommand> unansweredCommands;
     // Set when the site file refused the store that the last answer asked for.
@@ -327,9 +337,14 @@ private:
     // Every "cu" command goes out through here.
     void sendCodeCommand(const QString &userNumber, const QString &line,
                          SaveFrame frame = SaveFrame(0));
-    // Answers that can no longer come: those owed on a link that has gone, or for too long.
+    // Answers that can no longer come: those owed on a link that has gone.
     void forgetOwedAnswers();
-    void forgetStaleAnswers();
+    // Before a save's or a delete's first frame: while answers are owed to earlier commands,
+    // the link is opened anew (true); the first frame waits for it to connect.
+    bool openLinkAnewIfOwed();
+    // An acceptance that came after its try had ended as refused or unanswered: told and
+    // logged for what it is, never as "was changed".
+    void lateAcceptance(const SentCommand &answered, const QString &result);
     // Form3's and delete_users' steps, through the host below.
     std::optional<cu::PanelCode> codeToSend() const;
     bool beginSave(const cu::PanelCode &code);

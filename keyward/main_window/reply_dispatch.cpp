@@ -42,18 +42,41 @@ void Main::handleReplySlice()
         const std::optional<QString> text = receivedReplies->take();
         if (!text)
             break;
-        const PanelReply reply = parseReply(*text, event_date_format);
-        if (reply.kind == PanelReplyKind::UnreadableCodeResult)
-            ctx.limitedLog().write(QStringLiteral("Unreadable panel reply"),
-                                   QStringLiteral("Unreadable panel reply: ") +
-                                       printableForLog(*text, 64));
-        peopleReply(reply);
-        eventLogReply(reply);
+        handleReply(*text);
     }
     if (receivedReplies->held() < BacklogLimit && Winsock1->isConnected())
         parseReplies(Winsock1->readAll());
     if (receivedReplies->hasReplies())
         replySlice->start();
+}
+
+void Main::handleReply(const QString &text)
+{
+    const PanelReply reply = parseReply(text, event_date_format);
+    if (reply.kind == PanelReplyKind::UnreadableCodeResult)
+        ctx.limitedLog().write(QStringLiteral("Unreadable panel reply"),
+                               QStringLiteral("Unreadable panel reply: ") +
+                                   printableForLog(text, 64));
+    peopleReply(reply);
+    eventLogReply(reply);
+}
+
+void Main::handleWhatTheLinkBrought()
+{
+    if (Winsock1->isConnected())
+        receivedReplies->add(Winsock1->readAll());
+    unendedWait->stop();
+    receivedReplies->endUnended();
+    while (const std::optional<QString> text = receivedReplies->take())
+        handleReply(*text);
+}
+
+void Main::openPanelLink(const QString &address, const QString &port)
+{
+    handleWhatTheLinkBrought();
+    forgetOwedAnswers();
+    Winsock1->close();
+    Winsock1->connectTo(address, port);
 }
 
 void Main::unendedWaitOver()

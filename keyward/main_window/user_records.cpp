@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 class Main::UserCodeHostOfMain final : public UserCodeHost
@@ -38,6 +39,8 @@ public:
     {}
     ProgramContext &context() override { return m.ctx; }
     bool panelConnected() const override { return m.Winsock1->isConnected(); }
+    bool panelConnecting() const override { return m.Winsock1->isConnecting(); }
+    bool openLinkAnew() override { return m.openLinkAnewIfOwed(); }
     void sendToPanel(const QString &userNumber, const QString &line, SaveFrame frame) override
     {
         m.sendCodeCommand(userNumber, line, frame);
@@ -119,21 +122,11 @@ QString saveMarkPath(const Main &m)
     return save_mark::pathIn(m.ctx.programFolder());
 }
 
-// Answers owed longer than this are no longer awaited: a panel that lost a frame must not have
-// the answers of every later command credited to the one before.
-constexpr qint64 OwedAnswerKeepMs = 30000;
-
-// Whether a "CU" result refuses (naming no number).
-bool isRefusalResult(const QString &result)
-{
-    return result == QLatin1String("000") || result == QLatin1String("255");
-}
-
 } // namespace
 
 struct Main::SaveRun
 {
-    enum class State { Unsent, Sent, Taken, Refused };
+    using State = people::FrameState;
     QString number;    // the number saved
     QString oldNumber; // the number the person leaves, empty when it stays
     QString who;       // "'<first> <last>' (User <number>)" for the messages
@@ -146,37 +139,8 @@ struct Main::SaveRun
     // What the panel holds now, as far as its answers tell.
     QString panelNow() const
     {
-        const auto state = [&](SaveFrame f) { return frames[int(f)]; };
-        QStringList cleared, maybe;
-        if (!oldNumber.isEmpty()) {
-            if (state(SaveFrame::ClearOld) == State::Taken)
-                cleared << oldNumber;
-            else if (state(SaveFrame::ClearOld) == State::Sent)
-                maybe << oldNumber;
-        }
-        if (state(SaveFrame::Code) == State::Sent)
-            return QStringLiteral("The Tavlin may hold the new code for User Number '") + number +
-                   QStringLiteral("', or no code for this person.");
-        if (state(SaveFrame::Clear) == State::Taken)
-            cleared << number;
-        else if (state(SaveFrame::Clear) == State::Sent)
-            maybe << number;
-        const auto numbers = [](const QStringList &list) {
-            QStringList quoted;
-            for (const QString &n : list)
-                quoted << QStringLiteral("'") + n + QStringLiteral("'");
-            return quoted.join(QStringLiteral(" and "));
-        };
-        if (!cleared.isEmpty() && (!oldNumber.isEmpty() || cleared.contains(number)))
-            return QStringLiteral("This person now holds no code in the Tavlin: User Number ") +
-                   numbers(cleared) + QStringLiteral(" was cleared.") +
-                   (maybe.isEmpty() ? QString()
-                                    : QStringLiteral(" User Number ") + numbers(maybe) +
-                                          QStringLiteral(" may be cleared as well."));
-        if (!maybe.isEmpty())
-            return QStringLiteral("The code of User Number ") + numbers(maybe) +
-                   QStringLiteral(" may be cleared in the Tavlin.");
-        return QStringLiteral("The Tavlin was not changed.");
+        return people::panelNow({number, oldNumber, frames[int(SaveFrame::ClearOld)],
+                                 frames[int(SaveFrame::Clear)], frames[int(SaveFrame::Code)]});
     }
 };
 
@@ -504,23 +468,24 @@ void Main::forgetOwedAnswers()
     unansweredCommands.clear();
 }
 
-void Main::forgetStaleAnswers()
+bool Main::openLinkAnewIfOwed()
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    // The run under way waits for its own answers to their end.
-    while (!unansweredCommands.isEmpty() &&
-           now - unansweredCommands.first().sentAt > OwedAnswerKeepMs &&
-           unansweredCommands.first().run != saveRun)
-        unansweredCommands.removeFirst();
+    if (unansweredCommands.isEmpty() || !Winsock1->isConnected())
+        return false;
+    WriteLog(ctx.programFolder(),
+             QStringLiteral("Connecting to Tavlin[%1:%2] anew: %3 earlier command(s) may still be "
+                            "answered")
+                 .arg(panel_address, panel_port)
+                 .arg(unansweredCommands.size()));
+    openPanelLink(panel_address, panel_port);
+    return true;
 }
 
 void Main::sendCodeCommand(const QString &userNumber, const QString &line, SaveFrame frame)
 {
-    forgetStaleAnswers();
     Winsock1->send(line);
     const bool ofRun = frame != SaveFrame::None && saveWaiting();
-    unansweredCommands.append(
-        {userNumber, frame, ofRun ? saveRun : nullptr, QDateTime::currentMSecsSinceEpoch()});
+    unansweredCommands.append({userNumber, frame, ofRun ? saveRun : nullptr});
     if (ofRun)
         saveRun->of(frame) = SaveRun::State::Sent;
 }
@@ -719,6 +684,54 @@ void Main::saveFrameAnswered(SaveFrame frame, const QString &result,
     }
 }
 
+void Main::lateAcceptance(const SentCommand &answered, const QString &result)
+{
+    SaveRun &run = *answered.run;
+    const QString told = run.panelNow();
+    run.of(answered.frame) = SaveRun::State::Taken;
+    List();
+    const bool code = answered.frame == SaveFrame::Code;
+    // A number cleared after all, where the run's message already said it may be: still true.
+    if (!code && run.panelNow() == told) {
+        ctx.limitedLog().write(QStringLiteral("Late panel answer"),
+                               QStringLiteral("Tavlin answer CU%1 came after its save had ended: "
+                                              "the number was cleared")
+                                   .arg(result));
+        return;
+    }
+    WriteLog(ctx.programFolder(),
+             run.deleting ? QStringLiteral("Delete of User %1 taken by the Tavlin after it had "
+                                           "ended: the person is still in the site file")
+                                .arg(run.number)
+             : code ? QStringLiteral("Save of User %1 taken by the Tavlin after it had ended: "
+                                     "the site file does not hold its code")
+                          .arg(run.number)
+                    : QStringLiteral("Save of User %1: the Tavlin cleared User %2 after the "
+                                     "save had ended")
+                          .arg(run.number, answered.userNumber));
+    const QString text =
+        run.deleting
+            ? QStringLiteral("The Tavlin has deleted ") + run.who +
+                  QStringLiteral(" after all: its answer came after the delete had ended.") + CRLF +
+                  CRLF + QStringLiteral("The Tavlin no longer holds the code of User Number '") +
+                  run.number + QStringLiteral("', but the person is still in the site file.") +
+                  CRLF + CRLF +
+                  QStringLiteral("Click 'Delete User' to delete the person from the site file "
+                                 "as well.")
+            : (code ? QStringLiteral("The Tavlin has taken the code sent for ") + run.who
+                    : QStringLiteral("The Tavlin has cleared User Number '") + answered.userNumber +
+                          QStringLiteral("' for ") + run.who) +
+                  QStringLiteral(" after all: its answer came after the save had ended.") + CRLF +
+                  CRLF + run.panelNow() + CRLF + CRLF +
+                  (code ? QStringLiteral("The site file was not changed by this save, so it does "
+                                         "not hold this code.")
+                        : QStringLiteral("The site file was not changed by this save, so it does "
+                                         "not show what the Tavlin now holds.")) +
+                  QStringLiteral(" Save the person again so that the site file holds what the "
+                                 "Tavlin holds.");
+    showMessage(ctx, QStringLiteral("Late Tavlin Answer..."), text, MessagePicture::Warning, false);
+}
+
 void Main::peopleReply(const PanelReply &reply)
 {
     switch (reply.kind) {
@@ -744,38 +757,47 @@ void Main::peopleReply(const PanelReply &reply)
         break;
     case PanelReplyKind::UnreadableCodeResult:
     case PanelReplyKind::CodeResult: {
-        forgetStaleAnswers();
-        const bool acceptance =
-            reply.kind == PanelReplyKind::CodeResult && !isRefusalResult(reply.result);
-        // An acceptance is taken by the oldest unanswered command of the number it names; an
-        // answer that names none (a refusal, or one that cannot be read) by the oldest of all.
-        qsizetype at = -1;
-        if (acceptance) {
-            for (qsizetype k = 0; k < unansweredCommands.size() && at < 0; ++k)
-                if (unansweredCommands[k].userNumber == reply.result)
-                    at = k;
-        } else if (!unansweredCommands.isEmpty()) {
-            at = 0;
+        const people::CodeAnswer kind =
+            people::codeAnswer(reply.kind == PanelReplyKind::CodeResult, reply.result);
+        const bool acceptance = kind == people::CodeAnswer::Acceptance;
+        QList<people::SentCode> sent;
+        for (const SentCommand &c : unansweredCommands)
+            sent.append({c.userNumber, c.answeredWithoutNumber});
+        const qsizetype at = people::answeredCommand(sent, kind, reply.result);
+        std::optional<SentCommand> answered;
+        if (at >= 0) {
+            answered = unansweredCommands[at];
+            // An answer without a number may have been another's: a later acceptance of this
+            // command's number is still its answer.
+            if (acceptance)
+                unansweredCommands.removeAt(at);
+            else
+                unansweredCommands[at].answeredWithoutNumber = true;
         }
-        const std::optional<SentCommand> answered =
-            at >= 0 ? std::optional(unansweredCommands.takeAt(at)) : std::nullopt;
         const auto refusal = people::codeReplyRefusal(reply.result, pending_user_number);
         // The number moves on to the next unanswered command; a save keeps its own to its end.
-        if (!unansweredCommands.isEmpty())
-            pending_user_number = unansweredCommands.first().userNumber;
+        const auto next =
+            std::find_if(unansweredCommands.cbegin(), unansweredCommands.cend(),
+                         [](const SentCommand &c) { return !c.answeredWithoutNumber; });
+        if (next != unansweredCommands.cend())
+            pending_user_number = next->userNumber;
         else if (!saveInProgress)
             pending_user_number.clear();
         // It answered a command, but says neither that it was taken nor refused (logged); a
         // run waiting for that answer ends as unanswered.
-        if (reply.kind == PanelReplyKind::UnreadableCodeResult)
+        if (kind == people::CodeAnswer::Unreadable)
             break;
         if (answered && answered->run && answered->run == saveRun && saveWaiting()) {
             saveFrameAnswered(answered->frame, reply.result,
                               people::codeReplyRefusal(reply.result, saveRun->number));
             break;
         }
-        // A late answer to a run that has ended (told already), or an acceptance of a number
-        // that no command in flight names: neither changes what was said.
+        if (answered && answered->run && acceptance) {
+            lateAcceptance(*answered, reply.result);
+            break;
+        }
+        // A late refusal of a run that has ended (told already), or an answer that no command
+        // in flight waits for while a run is under way: neither changes what was said.
         if ((answered && answered->run) || (!answered && saveWaiting())) {
             ctx.limitedLog().write(
                 QStringLiteral("Late panel answer"),

@@ -141,6 +141,75 @@ QString userChangedText(const QString &number)
     return QStringLiteral("User '") + number + QStringLiteral("' was changed.");
 }
 
+CodeAnswer codeAnswer(bool whole, const QString &result)
+{
+    if (!whole)
+        return CodeAnswer::Unreadable;
+    if (result == QLatin1String("000") || result == QLatin1String("255"))
+        return CodeAnswer::Refusal;
+    return CodeAnswer::Acceptance;
+}
+
+qsizetype answeredCommand(const QList<SentCode> &sent, CodeAnswer answer, const QString &result)
+{
+    const auto oldest = [&](auto &&matches) -> qsizetype {
+        for (qsizetype k = 0; k < sent.size(); ++k)
+            if (matches(sent[k]))
+                return k;
+        return -1;
+    };
+    if (answer != CodeAnswer::Acceptance)
+        return oldest([](const SentCode &c) { return !c.answeredWithoutNumber; });
+    const qsizetype unanswered = oldest(
+        [&](const SentCode &c) { return c.userNumber == result && !c.answeredWithoutNumber; });
+    if (unanswered >= 0)
+        return unanswered;
+    return oldest([&](const SentCode &c) { return c.userNumber == result; });
+}
+
+QString panelNow(const SaveFrames &f)
+{
+    const auto numbers = [](const QStringList &list) {
+        QStringList quoted;
+        for (const QString &n : list)
+            quoted << QStringLiteral("'") + n + QStringLiteral("'");
+        return quoted.join(QStringLiteral(" and "));
+    };
+    QStringList cleared, maybe;
+    if (!f.oldNumber.isEmpty()) {
+        if (f.clearOld == FrameState::Taken)
+            cleared << f.oldNumber;
+        else if (f.clearOld == FrameState::Sent)
+            maybe << f.oldNumber;
+    }
+    if (f.code == FrameState::Taken)
+        return QStringLiteral("The Tavlin now holds the new code for User Number '") + f.number +
+               QStringLiteral("'.") +
+               (cleared.isEmpty() ? QString()
+                                  : QStringLiteral(" User Number ") + numbers(cleared) +
+                                        QStringLiteral(" was cleared.")) +
+               (maybe.isEmpty() ? QString()
+                                : QStringLiteral(" User Number ") + numbers(maybe) +
+                                      QStringLiteral(" may still hold the old code."));
+    if (f.code == FrameState::Sent)
+        return QStringLiteral("The Tavlin may hold the new code for User Number '") + f.number +
+               QStringLiteral("', or no code for this person.");
+    if (f.clear == FrameState::Taken)
+        cleared << f.number;
+    else if (f.clear == FrameState::Sent)
+        maybe << f.number;
+    if (!cleared.isEmpty())
+        return QStringLiteral("This person now holds no code in the Tavlin: User Number ") +
+               numbers(cleared) + QStringLiteral(" was cleared.") +
+               (maybe.isEmpty() ? QString()
+                                : QStringLiteral(" User Number ") + numbers(maybe) +
+                                      QStringLiteral(" may be cleared as well."));
+    if (!maybe.isEmpty())
+        return QStringLiteral("The code of User Number ") + numbers(maybe) +
+               QStringLiteral(" may be cleared in the Tavlin.");
+    return QStringLiteral("The Tavlin was not changed.");
+}
+
 SearchKind searchKind(const QString &text)
 {
     if (text == VersionText)

@@ -3,6 +3,7 @@
 // area string, the list entry and the texts the main window shows for them.
 #include "keyward/protocol/user_code_commands.h"
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -58,6 +59,41 @@ QString quotedPerson(const QString &first, const QString &last, const QString &n
 // title and text of their modeless message); anything else names the number that was changed.
 std::optional<Refusal> codeReplyRefusal(const QString &result, const QString &pendingUserNumber);
 QString userChangedText(const QString &number);
+
+// ---- A save or a delete and the panel's "CU" answers to its frames ----
+
+// A "cu" command sent on the link whose answer may still come: the number it names, and
+// whether an answer that names no number (a refusal, or one that cannot be read) was taken as
+// its own. That answer may have been another's, so a later acceptance of its number is still
+// its answer.
+struct SentCode
+{
+    QString userNumber;
+    bool answeredWithoutNumber = false;
+};
+enum class CodeAnswer { Acceptance, Refusal, Unreadable };
+// "000" and "255" refuse; any other whole result accepts the number it names.
+CodeAnswer codeAnswer(bool whole, const QString &result);
+// The command of `sent` (oldest first) that an answer answers; -1 for none. An acceptance is
+// taken by the oldest command of its number still unanswered, else by the oldest of its number
+// answered without a number. A refusal or an unreadable answer names none and is taken by the
+// oldest command still unanswered: with none, it belongs to nothing in flight.
+qsizetype answeredCommand(const QList<SentCode> &sent, CodeAnswer answer, const QString &result);
+
+// What is known of one frame of a save or a delete.
+enum class FrameState { Unsent, Sent, Taken, Refused };
+// A save's frames as the panel has answered them: the old number cleared (a move only), the
+// number's code cleared, the frame that carries the code.
+struct SaveFrames
+{
+    QString number;
+    QString oldNumber; // empty when the person stays at the number
+    FrameState clearOld = FrameState::Unsent;
+    FrameState clear = FrameState::Unsent;
+    FrameState code = FrameState::Unsent;
+};
+// What the panel holds now for the person, as far as its answers tell.
+QString panelNow(const SaveFrames &frames);
 
 // What the search box's text asks for.
 inline const QString SearchPrompt = QStringLiteral("<enter user here>");

@@ -60,6 +60,12 @@ bool PanelConnection::isConnected() const
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+bool PanelConnection::isConnecting() const
+{
+    return m_socket->state() == QAbstractSocket::HostLookupState ||
+           m_socket->state() == QAbstractSocket::ConnectingState;
+}
+
 void PanelConnection::onReadyRead()
 {
     // An earlier handler may already have taken this data.

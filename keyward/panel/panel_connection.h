@@ -24,6 +24,8 @@ public:
     // Everything received and not yet taken, one character per byte.
     QString readAll();
     bool isConnected() const;
+    // An attempt is under way: neither connected nor given up yet.
+    bool isConnecting() const;
 
 signals:
     void connected();

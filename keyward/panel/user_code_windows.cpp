@@ -34,6 +34,12 @@ AnswerWait::Outcome AnswerWait::tick(const UserCodeHost &host)
     return Outcome::Waiting;
 }
 
+bool LinkAnewWait::waiting(const UserCodeHost &host) const
+{
+    return started() && !host.panelConnected() && host.panelConnecting() &&
+           m_time.elapsed() < LinkAnewWaitMs;
+}
+
 Form3::Form3(UserCodeHost &host, QWidget *parent)
     : QDialog(parent)
     , m_host(host)
@@ -130,6 +136,12 @@ void Form3::tick()
 {
     setWindowTitle(Label1->text() + QStringLiteral("..."));
 
+    if (!m_linkChecked) {
+        m_linkChecked = true;
+        if (m_host.panelConnected() && m_host.openLinkAnew())
+            m_link.start();
+    }
+
     if (m_answer.started()) {
         switch (m_answer.tick(m_host)) {
         case AnswerWait::Outcome::Waiting:
@@ -153,6 +165,9 @@ void Form3::tick()
         end();
         return;
     }
+    // The first frame waits for a link opened anew; one that does not come is no link.
+    if (Bar->Value() == 89 && m_link.waiting(m_host))
+        return;
     Bar->setValue(Bar->Value() + 1);
 
     if (Bar->Value() == 90) {
@@ -227,13 +242,13 @@ delete_users::delete_users(UserCodeHost &host, QWidget *parent)
 
 void delete_users::reject()
 {
-    if (!m_answer.started())
+    if (!m_answer.started() && !m_link.started())
         QDialog::reject();
 }
 
 void delete_users::closeEvent(QCloseEvent *event)
 {
-    if (m_answer.started() && m_timer->isActive())
+    if ((m_answer.started() && m_timer->isActive()) || m_link.started())
         event->ignore();
     else
         QDialog::closeEvent(event);
@@ -241,13 +256,24 @@ void delete_users::closeEvent(QCloseEvent *event)
 
 void delete_users::yesClicked()
 {
-    if (m_answer.started())
+    if (m_answer.started() || m_link.started())
         return;
     if (m_host.panelConnected()) {
         // The file is checked as the answer is given: it may have been replaced while the
         // question was open.
         if (!m_host.siteFileReady()) {
             QDialog::reject();
+            return;
+        }
+        // The delete frame waits for a link opened anew, the question staying up meanwhile;
+        // once is enough, as the old link's answers are forgotten with it.
+        const bool askLink = !m_linkAsked;
+        m_linkAsked = true;
+        if (askLink && m_host.openLinkAnew()) {
+            yes->setEnabled(false);
+            no->setEnabled(false);
+            m_link.start();
+            m_timer->start();
             return;
         }
         // A row another program removed, or one that cannot be read, gets no frame.
@@ -289,6 +315,17 @@ void delete_users::yesClicked()
 
 void delete_users::tick()
 {
+    if (m_link.started()) {
+        if (m_link.waiting(m_host))
+            return;
+        // Connected, or not: "Yes" goes on as it would have.
+        m_link.stop();
+        m_timer->stop();
+        yes->setEnabled(true);
+        no->setEnabled(true);
+        yesClicked();
+        return;
+    }
     const AnswerWait::Outcome outcome = m_answer.tick(m_host);
     if (outcome == AnswerWait::Outcome::Waiting)
         return;

@@ -28,6 +28,12 @@ public:
     virtual ~UserCodeHost() = default;
     virtual ProgramContext &context() = 0;
     virtual bool panelConnected() const = 0;
+    // A connection attempt is under way.
+    virtual bool panelConnecting() const = 0;
+    // Before the first frame: while answers to earlier commands may still come, the link is
+    // opened anew, so none of them can be taken for this one's (true; the first frame then
+    // waits for the connect).
+    virtual bool openLinkAnew() = 0;
     // One "cu" command's line, the user number it names and the frame of a save it is.
     virtual void sendToPanel(const QString &userNumber, const QString &line,
                              SaveFrame frame = SaveFrame::None) = 0;
@@ -60,6 +66,22 @@ public:
 
 // How long a save or a delete waits for the panel to answer the frame that carries the code.
 constexpr int SaveAnswerWaitMs = 5000;
+// How long its first frame waits for a link opened anew; then it goes on as not connected.
+constexpr int LinkAnewWaitMs = 5000;
+
+// That wait, from the link's opening on.
+class LinkAnewWait
+{
+public:
+    void start() { m_time.start(); }
+    bool started() const { return m_time.isValid(); }
+    void stop() { m_time.invalidate(); }
+    // Still waiting: the attempt runs and has time left.
+    bool waiting(const UserCodeHost &host) const;
+
+private:
+    QElapsedTimer m_time;
+};
 
 // The wait for that answer, ticked by the window's 10 ms timer. Counted in ticks as well as in
 // time: a window held up by a slow site file does not time out the answer that waits behind it.
@@ -107,6 +129,8 @@ private:
     // Fixed once, before the first frame.
     std::optional<cu::PanelCode> m_code;
     bool m_begun = false;
+    bool m_linkChecked = false;
+    LinkAnewWait m_link;
     AnswerWait m_answer;
 };
 
@@ -135,5 +159,7 @@ private:
 
     UserCodeHost &m_host;
     QTimer *m_timer = nullptr;
+    bool m_linkAsked = false;
+    LinkAnewWait m_link;
     AnswerWait m_answer;
 };

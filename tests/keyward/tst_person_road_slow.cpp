@@ -912,6 +912,60 @@ private slots:
         QVERIFY(!textOf("Main/Label3").contains("'050'"));
     }
 
+    // A panel silent for one Save, answering from then on: the user reads the message, clicks
+    // "OK" and "Save" again at once, by real clicks. The retry is stored, and the panel and the
+    // site file agree.
+    void retryRightAfterASilentSaveStores()
+    {
+        TestProgramFolder folder;
+        const QString site = folder.file("databases/Default.mdb");
+        FakePanel panel;
+        panel.codeSlots = true;
+        panel.masterCode = MasterCode;
+        panel.silent = true;
+        auto stop = qScopeGuard([&] { keyward.stop(); });
+        startLoggedIn(folder, panel, site);
+        if (QTest::currentTestFailed())
+            return;
+        const int connections = panel.connectionCount();
+
+        QVERIFY(click("Main/add_button"));
+        QVERIFY(until([&] { return enabled("Main/txtFirstName") && enabled("Main/cancel"); }));
+        QVERIFY(typeInto("Main/txtFirstName", "Una"));
+        QVERIFY(typeInto("Main/txtLastName", "Vale"));
+        QVERIFY(pickUserNumber("042"));
+        QVERIFY(typeInto("Main/user_code", "135790"));
+        QVERIFY(click("Main/area1_tick"));
+        QVERIFY(until([&] { return control("Main/area1_tick")["checked"].toBool(); }));
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return shows("message/mess"); }, 20000));
+        QCOMPARE(control("message")["title"].toString(), QStringLiteral("Save Error..."));
+        QVERIFY(textOf("message/mess")
+                    .startsWith("The Tavlin did not answer the code sent for "
+                                "'Una Vale' (User 042)."));
+        shoot("retry-silent-save");
+        QVERIFY(users(site).isEmpty());
+
+        panel.silent = false;
+        QVERIFY(click("message/ok"));
+        QVERIFY(until([&] { return !shows("message/mess"); }));
+        QVERIFY(click("Main/cmdsave"));
+        QVERIFY(until([&] { return windowNames().contains("Form3"); }, 5000));
+        shoot("retry-saving");
+        QVERIFY(until([&] { return !windowNames().contains("Form3"); }, 20000));
+        QVERIFY(until([&] { return textOf("Main/Label3") == "User '042' was changed."; }));
+        shoot("retry-stored");
+        QVERIFY(!shows("message/mess"));
+        const QList<QVariantMap> stored = users(site);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0]["user_number"].toString(), QStringLiteral("042"));
+        QCOMPARE(stored[0]["user_code"].toString(), QStringLiteral("135790"));
+        QCOMPARE(panel.heldCodes, (QHash<QString, QString>{{"042", "010305070900"}}));
+        QCOMPARE(panel.connectionCount(), connections + 1);
+        QVERIFY(until([&] { return textOf("Main/Label4") == "Online"; }));
+        QVERIFY(panel.violations().isEmpty());
+    }
+
     // A save cut by a crash: at the next start its report shows over the main window, which
     // stays beneath it, and "OK" by a click closes it.
     void interruptedSaveShowsOverTheMainWindow()

@@ -42,6 +42,8 @@ public:
     {}
     ProgramContext &context() override { return m_ctx; }
     bool panelConnected() const override { return false; }
+    bool panelConnecting() const override { return false; }
+    bool openLinkAnew() override { return false; }
     void sendToPanel(const QString &, const QString &, SaveFrame) override {}
     QString masterCode() const override { return {}; }
     QString qdCommand() const override { return {}; }

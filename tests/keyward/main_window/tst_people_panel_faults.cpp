@@ -542,6 +542,9 @@ private slots:
                                "the code of User Number '007'"),
                  qPrintable(text));
         QVERIFY(!text.contains("select another code"));
+        // Unanswered, the panel may have taken the delete; a refusal is certain.
+        QCOMPARE(text.contains("'007' unless it took the delete without answering."),
+                 fault == "silent" || fault == "close");
         QCOMPARE(road.panel.messages(), QStringList{cu::deleteMessage("007", "123456")});
         if (fault != "in use")
             QCOMPARE(road.panel.heldCodes.value("007"), QStringLiteral("010203040506"));

@@ -367,9 +367,9 @@ private slots:
         QCOMPARE(road.panel.heldCodes.value("012"), QStringLiteral("010203040506"));
     }
 
-    // A save the panel did not answer in time: its late answers say no "changed", and those
-    // that come during the next save of the same number are credited to the first, so the next
-    // one is stored only on its own answer.
+    // A save the panel did not answer in time: its late answers say no "changed", the late
+    // acceptance of its code is told as the Tavlin's taking it after all, and the next save,
+    // over a link opened anew, is stored or refused only on its own answers.
     void lateAnswersBelongToTheSaveThatTimedOut()
     {
         Road road;
@@ -390,23 +390,37 @@ private slots:
         // The master-code watch empties the status line; the footer timer would still run.
         QVERIFY(!m.footer_clear_timer->isActive());
         QCOMPARE(hand.shown.size(), 1);
+        // The late answer to the code frame: told, and still no "changed".
+        road.panel.send(reply("CU012"));
+        QTRY_COMPARE(hand.shown.size(), 2);
+        QCOMPARE(hand.shown[1].title, QStringLiteral("Late Tavlin Answer..."));
+        QCOMPARE(m.status_line->text(), QString());
+        QVERIFY(!m.footer_clear_timer->isActive());
+        QVERIFY(users(road.site).isEmpty());
 
-        // The next save: the late answer to the first save's code frame comes with the answers
-        // to this one, whose code the panel refuses.
+        // The next save, whose code the panel refuses.
         road.panel.silent = false;
         road.panel.codeSlots = false;
         int frames = 0;
         road.panel.answer = [&](const QString &) {
-            return ++frames == 1 ? reply("CU012") : reply("CU012") + reply("CU255");
+            return ++frames == 1 ? reply("CU012") : reply("CU255");
         };
+        const int links = road.panel.connectionCount();
         road.save();
-        QTRY_COMPARE(hand.shown.size(), 2);
-        QCOMPARE(hand.shown[1].title, QStringLiteral("User Code Denied..."));
-        QVERIFY(hand.shown[1].text.contains("The site file was not changed."));
+        QTRY_COMPARE(hand.shown.size(), 3);
+        QCOMPARE(hand.shown[2].title, QStringLiteral("User Code Denied..."));
+        QVERIFY(hand.shown[2].text.contains("The site file was not changed."));
         QVERIFY(users(road.site).isEmpty());
         QVERIFY(!m.status_line->text().contains("was changed"));
         QVERIFY(!m.footer_clear_timer->isActive());
         QVERIFY(m.adding && m.cmdsave->isEnabled());
+        // Its refusal named no number and may have been another's: the one after opens the
+        // link anew as well, and is stored on its own answers.
+        road.panel.codeSlots = true;
+        road.save();
+        QCOMPARE(road.panel.connectionCount(), links + 1);
+        QCOMPARE(users(road.site).size(), 1);
+        QCOMPARE(m.status_line->text(), QStringLiteral("User '012' was changed."));
     }
 };
 

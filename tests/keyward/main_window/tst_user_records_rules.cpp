@@ -1,5 +1,6 @@
 #include "keyward/main_window/user_numbers.h"
 #include "keyward/main_window/user_records_rules.h"
+#include "keyward/protocol/reply_parser.h"
 
 #include <QComboBox>
 #include <QtTest>
@@ -271,6 +272,168 @@ private slots:
         QVERIFY(!codeReplyRefusal(QStringLiteral("012"), QStringLiteral("013")));
         QVERIFY(!codeReplyRefusal(QStringLiteral("00"), QString()));
         QCOMPARE(userChangedText(QStringLiteral("012")), QStringLiteral("User '012' was changed."));
+    }
+
+    // Which command a "CU" answer answers, from the commands in flight (oldest first; "*" marks
+    // one an answer without a number was taken for) and the answer's result.
+    void answerMatching_data()
+    {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("answered");
+        // A move: 099 cleared, 077 cleared, 077's code.
+        QTest::newRow("move, old number") << "099 077 077"
+                                          << "099" << 0;
+        QTest::newRow("move, new number") << "099 077 077"
+                                          << "077" << 1;
+        QTest::newRow("move, refusal takes the oldest") << "099 077 077"
+                                                        << "255" << 0;
+        QTest::newRow("refusal of the clear frame") << "012 012"
+                                                    << "255" << 0;
+        QTest::newRow("refusal of the code frame") << "012"
+                                                   << "255" << 0;
+        QTest::newRow("wrong master code, second frame") << "012* 012"
+                                                         << "000" << 1;
+        // A silent panel: its late answers go to the silent try's frames in turn.
+        QTest::newRow("late answer, first") << "012 012"
+                                            << "012" << 0;
+        QTest::newRow("late answer, second") << "012"
+                                             << "012" << 0;
+        // The link lost: nothing is owed on a new one.
+        QTest::newRow("after the link was lost") << ""
+                                                 << "012" << -1;
+        QTest::newRow("stray acceptance") << "012 012"
+                                          << "077" << -1;
+        QTest::newRow("refusal with nothing in flight") << "012*"
+                                                        << "255" << -1;
+        // A refusal names no number and may have been another's: the acceptance of that
+        // number is still its answer, unanswered ones of the number first.
+        QTest::newRow("acceptance after a refusal") << "012*"
+                                                    << "012" << 0;
+        QTest::newRow("unanswered before refused") << "012* 012"
+                                                   << "012" << 1;
+        QTest::newRow("unreadable takes the oldest") << "012 012"
+                                                     << "0" << 0;
+        QTest::newRow("unreadable, then the next") << "012* 012"
+                                                   << "0" << 1;
+        // An ended try's commands come first: a retry on the same link would have its answers
+        // taken for them, so a retry opens the link anew while any is owed.
+        QTest::newRow("retry on the old link") << "012 012 012 012"
+                                               << "012" << 0;
+        QTest::newRow("another's refusal on the old link") << "012 012 013*"
+                                                           << "255" << 0;
+    }
+    void answerMatching()
+    {
+        QFETCH(QString, sent);
+        QFETCH(QString, result);
+        QFETCH(int, answered);
+        QList<SentCode> commands;
+        for (const QString &c : sent.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            commands.append({c.left(3), c.endsWith(QLatin1Char('*'))});
+        const CodeAnswer kind = codeAnswer(isWholeCodeResult(result), result);
+        QCOMPARE(answeredCommand(commands, kind, result), qsizetype(answered));
+    }
+
+    void answerKinds()
+    {
+        QCOMPARE(codeAnswer(true, QStringLiteral("000")), CodeAnswer::Refusal);
+        QCOMPARE(codeAnswer(true, QStringLiteral("255")), CodeAnswer::Refusal);
+        QCOMPARE(codeAnswer(true, QStringLiteral("012")), CodeAnswer::Acceptance);
+        QCOMPARE(codeAnswer(false, QStringLiteral("01")), CodeAnswer::Unreadable);
+    }
+
+    // What the panel holds after a save's frames were answered so far: the old number cleared
+    // (a move), the number cleared, the code. "-" unsent, "s" sent and unanswered, "t" taken,
+    // "r" refused.
+    void panelNowSentence_data()
+    {
+        QTest::addColumn<QString>("oldNumber");
+        QTest::addColumn<QString>("states");
+        QTest::addColumn<QString>("sentence");
+        const QString noCode =
+            QStringLiteral("This person now holds no code in the Tavlin: User Number ");
+        QTest::newRow("refused at once") << ""
+                                         << "-r-"
+                                         << "The Tavlin was not changed.";
+        QTest::newRow("link lost, clear unanswered")
+            << ""
+            << "-s-"
+            << "The code of User Number '012' may be cleared in the Tavlin.";
+        QTest::newRow("link lost between the frames") << ""
+                                                      << "-t-" << noCode + "'012' was cleared.";
+        QTest::newRow("code refused") << ""
+                                      << "-tr" << noCode + "'012' was cleared.";
+        QTest::newRow("silence") << ""
+                                 << "-ts"
+                                 << "The Tavlin may hold the new code for User Number '012', or "
+                                    "no code for this person.";
+        QTest::newRow("silence from the first frame")
+            << ""
+            << "-ss"
+            << "The Tavlin may hold the new code for User Number '012', or no code for this "
+               "person.";
+        QTest::newRow("late acceptance") << ""
+                                         << "-tt"
+                                         << "The Tavlin now holds the new code for User Number "
+                                            "'012'.";
+        QTest::newRow("late acceptance, clear unanswered")
+            << ""
+            << "-st"
+            << "The Tavlin now holds the new code for User Number '012'.";
+        QTest::newRow("move, new number refused")
+            << "099"
+            << "ttr" << noCode + "'099' and '012' was cleared.";
+        QTest::newRow("move, new number's clear refused") << "099"
+                                                          << "tr-" << noCode + "'099' was cleared.";
+        QTest::newRow("move, old number unanswered")
+            << "099"
+            << "str" << noCode + "'012' was cleared. User Number '099' may be cleared as well.";
+        QTest::newRow("move, old number refused")
+            << "099"
+            << "rs-"
+            << "The code of User Number '012' may be cleared in the Tavlin.";
+        QTest::newRow("move, both clears unanswered")
+            << "099"
+            << "ss-"
+            << "The code of User Number '099' and '012' may be cleared in the Tavlin.";
+        QTest::newRow("move, refused at once") << "099"
+                                               << "r--"
+                                               << "The Tavlin was not changed.";
+        QTest::newRow("move, silence") << "099"
+                                       << "tts"
+                                       << "The Tavlin may hold the new code for User Number "
+                                          "'012', or no code for this person.";
+        QTest::newRow("move, late acceptance")
+            << "099"
+            << "ttt"
+            << "The Tavlin now holds the new code for User Number '012'. User Number '099' was "
+               "cleared.";
+        QTest::newRow("move, late acceptance, old number unanswered")
+            << "099"
+            << "stt"
+            << "The Tavlin now holds the new code for User Number '012'. User Number '099' may "
+               "still hold the old code.";
+    }
+    void panelNowSentence()
+    {
+        QFETCH(QString, oldNumber);
+        QFETCH(QString, states);
+        QFETCH(QString, sentence);
+        const auto state = [&](int k) {
+            switch (states.at(k).toLatin1()) {
+            case 's':
+                return FrameState::Sent;
+            case 't':
+                return FrameState::Taken;
+            case 'r':
+                return FrameState::Refused;
+            default:
+                return FrameState::Unsent;
+            }
+        };
+        QCOMPARE(panelNow({QStringLiteral("012"), oldNumber, state(0), state(1), state(2)}),
+                 sentence);
     }
 
     void searchKinds()

@@ -24,6 +24,18 @@ public:
     {}
     ProgramContext &context() override { return m_ctx; }
     bool panelConnected() const override { return connected; }
+    bool panelConnecting() const override { return connecting; }
+    bool openLinkAnew() override
+    {
+        if (!owed)
+            return false;
+        // The old link goes at once; the new one comes when the test says.
+        owed = false;
+        connected = false;
+        connecting = true;
+        ++linksAnew;
+        return true;
+    }
     void sendToPanel(const QString &userNumber, const QString &line, SaveFrame frame) override
     {
         sentNumbers << userNumber;
@@ -85,6 +97,9 @@ public:
     QStringList begun;
     QList<bool> unanswered;
     bool connected = true;
+    bool connecting = false;
+    bool owed = false; // answers to earlier commands may still come
+    int linksAnew = 0;
     QString master = QStringLiteral("123456");
     QString reply;
     QString code = QStringLiteral("123456");
@@ -251,6 +266,111 @@ private slots:
         QCOMPARE(host.sent.size(), 1);
         QCOMPARE(host.sent[0].mid(19, 12), QStringLiteral("010203040506"));
         QCOMPARE(host.stored, QList<int>{1});
+    }
+
+    // Answers may still come to an earlier command: the link is opened anew before the first
+    // frame, which waits for the connect while the bar stands still.
+    void saveWaitsForALinkOpenedAnew()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.owed = true;
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("012"));
+        int most = 0;
+        bool sentUnconnected = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (host.connected)
+                return;
+            most = std::max(most, f.Bar->Value());
+            sentUnconnected = sentUnconnected || !host.sent.isEmpty();
+        });
+        watch.start(1);
+        QTimer::singleShot(1500, [&] {
+            host.connected = true;
+            host.connecting = false;
+        });
+        f.exec();
+        QCOMPARE(host.linksAnew, 1);
+        QCOMPARE(most, 89);
+        QVERIFY(!sentUnconnected);
+        QCOMPARE(host.sent.size(), 2);
+        QCOMPARE(host.stored, QList<int>{2});
+    }
+
+    // A link opened anew that does not come, given up at once or never: the save ends as one
+    // without a connection, sending and storing nothing.
+    void saveWhoseLinkAnewFailsSaysNotConnected_data()
+    {
+        QTest::addColumn<int>("givenUpAfterMs");
+        QTest::newRow("refused") << 200;
+        QTest::newRow("never") << -1;
+    }
+    void saveWhoseLinkAnewFailsSaysNotConnected()
+    {
+        QFETCH(int, givenUpAfterMs);
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.owed = true;
+        MessageHand hand(ctx);
+        Form3 f(host);
+        f.Label3->setText(QStringLiteral("012"));
+        if (givenUpAfterMs >= 0)
+            QTimer::singleShot(givenUpAfterMs, [&] { host.connecting = false; });
+        f.exec();
+        QCOMPARE(host.linksAnew, 1);
+        QVERIFY(host.sent.isEmpty() && host.begun.isEmpty() && host.stored.isEmpty());
+        QCOMPARE(hand.titles(), QStringList{QStringLiteral("Connection Error...")});
+        QCOMPARE(f.Bar->Value(), 100);
+    }
+
+    // The same for a delete: the question stays up, its buttons off, until the link is there;
+    // one that does not come is told as no connection and the question stays open.
+    void deleteWaitsForALinkOpenedAnew()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.owed = true;
+        delete_users d(host);
+        bool tried = false;
+        QTimer::singleShot(0, d.yes, &QPushButton::click);
+        QTimer::singleShot(300, [&] {
+            QVERIFY(!d.yes->isEnabled() && !d.no->isEnabled());
+            d.no->click();
+            QTest::keyClick(&d, Qt::Key_Escape);
+            d.close();
+            tried = d.isVisible() && host.sent.isEmpty();
+            host.connected = true;
+            host.connecting = false;
+        });
+        QCOMPARE(d.exec(), int(QDialog::Accepted));
+        QVERIFY(tried);
+        QCOMPARE(host.linksAnew, 1);
+        QCOMPARE(host.sent, QStringList{panelLine(cu::deleteMessage("012", "123456"))});
+        QCOMPARE(host.deleted, QStringList{"012"});
+    }
+    void deleteWhoseLinkAnewFailsStaysOpen()
+    {
+        TestProgramFolder folder;
+        ProgramContext ctx(folder.path());
+        FakeHost host(ctx);
+        host.owed = true;
+        MessageHand hand(ctx);
+        delete_users d(host);
+        QTimer::singleShot(0, d.yes, &QPushButton::click);
+        QTimer::singleShot(200, [&] { host.connecting = false; });
+        QTimer::singleShot(0, [&] {
+            QTRY_COMPARE(hand.titles().size(), 1);
+            QVERIFY(d.isVisible() && d.yes->isEnabled() && d.no->isEnabled());
+            d.no->click();
+        });
+        QCOMPARE(d.exec(), int(QDialog::Rejected));
+        QCOMPARE(hand.titles(), QStringList{QStringLiteral("Connection...")});
+        QVERIFY(host.sent.isEmpty() && host.begunDeletes.isEmpty() && host.deleted.isEmpty());
     }
 
     void deleteYes()
