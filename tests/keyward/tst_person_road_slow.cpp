@@ -427,8 +427,7 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable("Xvfb").isEmpty(), "Xvfb is not installed");
         QVERIFY2(!QStandardPaths::findExecutable("xdotool").isEmpty(), "xdotool is not installed");
         QVERIFY(registerPostwick2ForTests());
-        // KW_ROAD_DISPLAY names the display to use (":21"); without it the server takes a free one.
-        QVERIFY(xvfb.start("1280x1024x24", qEnvironmentVariable("KW_ROAD_DISPLAY")));
+        QVERIFY(xvfb.start("1280x1024x24"));
         display = xvfb.name;
     }
 

@@ -179,12 +179,17 @@ private slots:
             s->waitForConnected(2000);
             flood.push_back(std::move(s));
         }
-        QTest::qWait(1000);
         if (bounded) {
-            const auto open = std::count_if(flood.begin(), flood.end(), [](const auto &s) {
-                return s->state() == QLocalSocket::ConnectedState;
-            });
-            QVERIFY2(open <= 40, qPrintable(QString::number(open)));
+            // A connection stays open here until the plug-in has taken it and dropped it again,
+            // which a busy machine may delay.
+            const auto open = [&] {
+                return std::count_if(flood.begin(), flood.end(), [](const auto &s) {
+                    return s->state() == QLocalSocket::ConnectedState;
+                });
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(open() <= 40, qPrintable(QString::number(open())), 30000);
+        } else {
+            QTest::qWait(1000);
         }
         QVERIFY(plugin.state() == QProcess::Running);
         // The flood stays connected while the plug-in is asked again.

@@ -89,30 +89,31 @@ TestDisplay::~TestDisplay()
     stop();
 }
 
-bool TestDisplay::start(const QString &screen, const QString &chosen)
+bool TestDisplay::start(const QString &screen)
 {
-    const QStringList options{
-        QStringLiteral("-screen"),   QStringLiteral("0"),   screen,
-        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")};
-    // -displayfd 1: the server takes a free display and writes its number to stdout.
-    server.start(QStringLiteral("Xvfb"),
-                 chosen.isEmpty()
-                     ? QStringList{QStringLiteral("-displayfd"), QStringLiteral("1")} + options
-                     : QStringList{chosen} + options);
+    const QString chosen = qEnvironmentVariable("KEYWARD_TEST_DISPLAY");
+    // -displayfd 1: the server writes its display's number to stdout once it takes clients,
+    // on the display named or, without one, on a free display it picks.
+    QStringList arguments{QStringLiteral("-displayfd"),
+                          QStringLiteral("1"),
+                          QStringLiteral("-screen"),
+                          QStringLiteral("0"),
+                          screen,
+                          QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp"),
+                          QStringLiteral("-noreset")};
+    if (!chosen.isEmpty())
+        arguments.prepend(chosen);
+    server.start(QStringLiteral("Xvfb"), arguments);
     if (!server.waitForStarted(10000)) {
         qWarning() << "Xvfb did not start:" << server.errorString();
         return false;
     }
-    if (!chosen.isEmpty()) {
-        name = chosen;
-        QTest::qWait(1000);
-        return server.state() == QProcess::Running;
-    }
-    QDeadlineTimer deadline(20000);
-    while (!server.canReadLine() && !deadline.hasExpired())
+    QDeadlineTimer deadline(60000);
+    while (!server.canReadLine() && server.state() == QProcess::Running && !deadline.hasExpired())
         QTest::qWait(20);
     if (!server.canReadLine()) {
-        qWarning() << "Xvfb told no display";
+        qWarning() << "Xvfb told no display" << chosen << server.readAllStandardError();
         return false;
     }
     name = QLatin1Char(':') + QString::fromLatin1(server.readLine()).trimmed();

@@ -35,8 +35,8 @@ public:
     QLocalSocket probe;
 };
 
-// An X server (Xvfb) of the test's own, on a display the caller names (":21") or else on a free
-// one that the server picks and tells.
+// An X server (Xvfb) of the test's own, on the display that KEYWARD_TEST_DISPLAY names (":21")
+// or else on a free one that the server picks and tells.
 class TestDisplay
 {
 public:
@@ -45,9 +45,9 @@ public:
     TestDisplay(const TestDisplay &) = delete;
     TestDisplay &operator=(const TestDisplay &) = delete;
 
-    // Starts the server with one screen of `screen` ("1280x1024x24") on `display`, or on a free
-    // display when that is empty; false, with a warning, when it did not come up.
-    [[nodiscard]] bool start(const QString &screen, const QString &display = QString());
+    // Starts the server with one screen of `screen` ("1280x1024x24") and waits until it takes
+    // clients; false, with a warning, when it did not come up.
+    [[nodiscard]] bool start(const QString &screen);
     void stop();
 
     QString name; // ":83"

@@ -191,6 +191,28 @@ private slots:
                  QStringList());
     }
 
+    // The stall watch counts from the last data, not from the start: a download that keeps
+    // arriving runs well past the watch's time and completes.
+    void dataArrivingKeepsTheStallWatchOff()
+    {
+        const QByteArray big(3 * 1024 * 1024, 'l');
+        writeFile(served.filePath("long.bin"), big);
+        DL dl;
+        const int watchMs = 1000;
+        dl.setLimits(0, watchMs);
+        QSignalSpy done(&dl, &DL::Completed);
+        const QString dest = local.filePath("long.bin");
+        QElapsedTimer took;
+        took.start();
+        // About 1 MiB a second: three seconds of steady data.
+        dl.Download(server->url("/slow/long.bin"), dest);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(dl.failure("Id"), QString());
+        QVERIFY(took.elapsed() > 2 * watchMs);
+        QCOMPARE(done.at(0).at(0).toLongLong(), big.size());
+        QCOMPARE(readFile(dest), big);
+    }
+
     // Redirects are followed within one download: never to less safety, never round a loop,
     // at most a few hops.
     void redirects_data()

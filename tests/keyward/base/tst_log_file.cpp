@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
+#include <QTextStream>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -34,6 +36,32 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, line);
         QCOMPARE(logLine(when, text), line);
+    }
+
+    // The month is in the system's language, whatever the program's default locale: the line
+    // of the afternoon row as a second run of this program writes it under another language.
+    void monthInTheSystemLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("German") << "de_DE.UTF-8"
+                                << "[03:07:09 PM  14 Dezember 2026]  Software Loaded";
+        QTest::newRow("French") << "fr_FR.UTF-8"
+                                << "[03:07:09 PM  14 décembre 2026]  Software Loaded";
+    }
+    void monthInTheSystemLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, line);
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"LC_ALL", "LC_TIME", "LANG"})
+            env.insert(name, language);
+        run.setProcessEnvironment(env);
+        run.start(QCoreApplication::applicationFilePath(), {"--line"});
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), line);
     }
 
     void appendsLinesWithCrLf()
@@ -151,6 +179,15 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && qstrcmp(argv[1], "--line") == 0) {
+        // The second run: the system's language comes from its environment, and the program's
+        // default is set to English.
+        QCoreApplication app(argc, argv);
+        QLocale::setDefault(QLocale(QLocale::English));
+        QTextStream(stdout) << logLine(QDateTime(QDate(2026, 12, 14), QTime(15, 7, 9)),
+                                       "Software Loaded");
+        return 0;
+    }
     // What the system's language is read from, before anything reads it.
     qputenv("LC_ALL", "en_US.UTF-8");
     qputenv("LC_TIME", "en_US.UTF-8");

@@ -110,6 +110,8 @@ private slots:
         QCOMPARE(l->Bar->maximum(), 1);
         QCOMPARE(g.box(0, 0)->text(), QString("a"));
         QCOMPARE(back(g.box(0, 0)), toQColor(kBox)); // Back -1: the box colour
+        // Fore -1: the text colour, which shows on the box colour.
+        QCOMPARE(g.box(0, 0)->palette().color(QPalette::Text), toQColor(kText));
         QCOMPARE(g.box(1, 0)->text(), QString("b"));
         QCOMPARE(back(g.box(1, 0)), QColor(Qt::black)); // Back 0: black
         QCOMPARE(g.box(1, 0)->palette().color(QPalette::Text), QColor(255, 0, 0));

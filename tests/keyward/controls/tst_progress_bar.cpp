@@ -1,5 +1,6 @@
 #include "keyward/controls/uc_progress_bar.h"
 
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -457,6 +458,53 @@ private slots:
             }
             QCOMPARE(images[1], images[0]);
         }
+    }
+
+    // The caption is the percentage, a blank and "%" ("Searching.." in style 2), in black and
+    // centred: the bar drawn with it is the bar drawn without it plus that text at the centre.
+    void captionText_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("max");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("45") << 1 << 100 << 45 << "45 %";
+        QTest::newRow("50 of 200") << 3 << 200 << 50 << "25 %";
+        QTest::newRow("capped") << 0 << 100 << 150 << "100 %";
+        QTest::newRow("negative") << 5 << 100 << -5 << "-5 %";
+        QTest::newRow("searching") << 2 << 100 << 45 << "Searching..";
+    }
+    void captionText()
+    {
+        QFETCH(int, style);
+        QFETCH(int, max);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        ucProgressBar bar;
+        bar.resize(200, 24);
+        bar.setScrolling(style);
+        QFont font = bar.Font();
+        font.setPixelSize(14);
+        font.setStyleStrategy(QFont::NoAntialias);
+        bar.setFont(font);
+        bar.setMax(max);
+        QVERIFY(bar.setValue(value));
+        const QImage plain = drawn(bar).convertToFormat(QImage::Format_RGB32);
+        bar.setShowText(true);
+        const QImage shown = drawn(bar).convertToFormat(QImage::Format_RGB32);
+
+        const QFontMetrics fm(font);
+        const int w = fm.horizontalAdvance(text), h = fm.height();
+        const QRect box(roundHalfEven(100 - w / 2.0), roundHalfEven(12 - h / 2.0), w, h);
+        QImage expected = plain;
+        QPainter p(&expected);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.setClipRect(box);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        p.end();
+        QVERIFY(expected != plain);
+        QCOMPARE(shown, expected);
     }
 
     // The dark styles' caption: over the empty track silver (6) or black (9), over the filled

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <poll.h>
@@ -224,6 +226,8 @@ private slots:
         r.msg = WM_SETTEXT;
         r.text = "0|Intruder|x";
         const QByteArray request = wire::encode(r);
+        // The child's exit code: 0 refused, 1 answered (let in), 2 not connected, 3 not the
+        // other user, 4 and 6 another write or read error, 5 neither answered nor closed.
         const pid_t child = ::fork();
         if (child == 0) {
             // Plain system calls only (no library's thread bookkeeping), as another user.
@@ -235,19 +239,31 @@ private slots:
             std::strncpy(address.sun_path, ownPath.constData(), sizeof address.sun_path - 1);
             if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
                 ::_exit(2);
-            if (::write(fd, request.constData(), size_t(request.size())) != request.size())
-                ::_exit(4);
+            // The refusal closes the connection: before the write (which then fails) or after
+            // it (the read then meets the end or a reset). Only an answer is a let-in, and a
+            // connection neither answered nor closed is no refusal either.
+            const auto closed = [] { return errno == EPIPE || errno == ECONNRESET; };
+            if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) !=
+                request.size())
+                ::_exit(closed() ? 0 : 4);
             pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0)
+                ::_exit(5);
             char byte;
-            const bool answered = ::poll(&p, 1, 5000) > 0 && ::read(fd, &byte, 1) == 1;
-            ::_exit(answered ? 1 : 0);
+            const ssize_t got = ::read(fd, &byte, 1);
+            ::_exit(got == 1 ? 1 : got == 0 || closed() ? 0 : 6);
         }
         QVERIFY(child > 0);
         int status = -1;
         QElapsedTimer waited;
         waited.start();
-        while (::waitpid(child, &status, WNOHANG) != child && !waited.hasExpired(15000))
+        bool ended = false;
+        while (!(ended = ::waitpid(child, &status, WNOHANG) == child) && !waited.hasExpired(30000))
             QTest::qWait(20);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
         ::chmod(folderName.constData(), 0700);
         ::chmod(ownPath.constData(), 0700);
         if (parentName != "/tmp")
