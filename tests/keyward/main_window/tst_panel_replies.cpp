@@ -8,14 +8,6 @@
 using namespace people_fixture;
 
 namespace {
-QStringList logLines(const Road &road)
-{
-    QFile log(road.folder.file(QStringLiteral("log.txt")));
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
-
 int linesWith(const QStringList &lines, const QString &text)
 {
     return int(std::count_if(lines.begin(), lines.end(),

@@ -119,4 +119,19 @@ struct Road : MainRoad
     void save() { emit main->cmdsave->Click(); }
 };
 
+// A reply as the panel sends it: two characters the parser never reads, then the reply.
+inline QByteArray reply(const QString &text)
+{
+    return ("00" + text + "\r\n").toLatin1();
+}
+
+// The lines of the road's log.txt.
+inline QStringList logLines(const Road &road)
+{
+    QFile log(road.folder.file(QStringLiteral("log.txt")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
 } // namespace people_fixture

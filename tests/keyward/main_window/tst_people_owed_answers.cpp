@@ -9,19 +9,6 @@
 using namespace people_fixture;
 
 namespace {
-QByteArray reply(const QString &text)
-{
-    return ("00" + text + "\r\n").toLatin1();
-}
-
-QStringList logLines(const Road &road)
-{
-    QFile log(road.folder.file(QStringLiteral("log.txt")));
-    if (!log.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(log.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-}
-
 bool logHas(const Road &road, const QString &text)
 {
     const QStringList lines = logLines(road);

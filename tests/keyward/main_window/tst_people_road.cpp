@@ -11,14 +11,6 @@
 
 using namespace people_fixture;
 
-namespace {
-// A reply as the panel sends it: two characters the parser never reads, then the reply.
-QByteArray reply(const QString &text)
-{
-    return ("00" + text + "\r\n").toLatin1();
-}
-} // namespace
-
 class PeopleRoad : public QObject
 {
     Q_OBJECT

@@ -11,11 +11,6 @@ using namespace people_fixture;
 
 namespace {
 
-QByteArray reply(const QString &text)
-{
-    return ("00" + text + "\r\n").toLatin1();
-}
-
 // Another program's connection holding a write transaction open on the site file.
 class SiteLock
 {
